@@ -9,6 +9,7 @@
 #include "libraryfiltermodel.h"
 #include "librarymodel.h"
 #include "mainwindow.h"
+#include "nowplaying.h"
 #include "playlistgenerator.h"
 #include "recordingstate.h"
 #include "remotecontrollauncher.h"
@@ -20,7 +21,12 @@
 #include "scenewiring.h"
 #include "selftest.h"
 #include "settings.h"
+#include "sleepinhibitor.h"
 #include "vlcplayer.h"
+
+#if defined(NORPLAY_HAS_DBUS)
+#include "mprisservice.h"
+#endif
 
 #include <QApplication>
 #include <QDebug>
@@ -99,6 +105,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Norplay"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app_icon.png")));
+    // The installed desktop entry: the desktop puts the window under its launcher and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.norvale.Norplay"));
     setPreferredStyle(QStringLiteral("FluentWinUI3"));
 
     const int fontId = QFontDatabase::addApplicationFont(
@@ -178,6 +186,16 @@ int main(int argc, char *argv[])
 
     mainWindow.resize(1100, 619 + mainWindow.menuBar()->sizeHint().height());
     mainWindow.show();
+
+    // The desktop's side, once the window is there: the screen stays on while a recording plays,
+    // and the media keys and the desktop's media controls reach the player. None of them is
+    // part of the scene; they go first when main returns.
+    NowPlayingTracker nowPlaying(player, libraryModel, remoteRecordingsModel, remotePlayback);
+    SleepInhibitor sleepInhibitor;
+    followPlayback(sleepInhibitor, player);
+#if defined(NORPLAY_HAS_DBUS)
+    MprisService mpris(player, mainWindow, nowPlaying);
+#endif
 
     return app.exec();
 }
