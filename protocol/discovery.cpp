@@ -14,17 +14,11 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 const QHostAddress kLimitedBroadcast(QHostAddress::Broadcast);
-
-struct SendTarget
-{
-    QString label;
-    QString source;
-    QHostAddress broadcast;
-};
 
 bool cancelled(const QAtomicInt *flag)
 {
@@ -49,48 +43,80 @@ QString routeSourceAddress()
     return QStringLiteral("0.0.0.0");
 }
 
-enum class Sweep { Player, Remote };
-
-// Listens until the deadline or the cancel flag, keeping the last answer per box id. Only the
-// player's sweep logs what it hears.
-QList<imgr::ImgrMsg> collectAnswers(QUdpSocket &socket, int timeoutMs, QAtomicInt *cancelFlag,
-                                    Sweep sweep)
+// The socket of one sweep: DISCOVERs go out from the discovery port and answers come back to
+// it. A datagram that cannot be sent (a network without a route, an address of the wrong
+// family) leaves an error on the socket that Qt acts on at the next timed-out wait by closing
+// it, which would end the sweep for every other network too. So after the sends, a socket with
+// a failed send is replaced by a fresh one on the same port; the old one is kept open and read
+// along until the sweep ends, so answers already queued there, or still delivered there, are
+// not lost. Nothing ever waits on the old one.
+class SweepSocket : public DiscoveryDatagramSource
 {
-    const bool verbose = sweep == Sweep::Player;
-    const QDeadlineTimer deadline(std::max(timeoutMs, 0));
-    if (deadline.hasExpired())
-        return {};
-    QHash<QString, imgr::ImgrMsg> found;
-    while (!cancelled(cancelFlag)) {
-        const qint64 slice = std::min<qint64>(deadline.remainingTime(), 250);
-        if (slice > 0)
-            socket.waitForReadyRead(int(slice));
-        // After a failed send, Qt closes the socket at the next timed-out wait; a closed socket
-        // hears nothing more and would not wait either, so the sweep ends with what it has.
-        if (!socket.isValid())
-            break;
-        while (socket.hasPendingDatagrams()) {
-            const QNetworkDatagram datagram = socket.receiveDatagram();
-            const QByteArray data = datagram.data();
-            imgr::ImgrMsg msg;
-            if (imgr::parseImgr(data, msg)) {
-                const QString id = fixedText(msg.id);
-                if (verbose)
-                    qCDebug(lcProtocol, "svpDiscover: recv from %s:%u  type=%d  id=%s",
-                            qPrintable(datagram.senderAddress().toString()),
-                            unsigned(datagram.senderPort()), int(msg.type), qPrintable(id));
-                if (msg.type == imgr::IMGR_TYPE_ANSWER || msg.type == imgr::IMGR_TYPE_ANSWER_OLD)
-                    found.insert(id, msg);
-            } else if (verbose) {
-                qCDebug(lcProtocol, "svpDiscover: recv %d bytes from %s:%u (unparsable)",
-                        int(data.size()), qPrintable(datagram.senderAddress().toString()),
-                        unsigned(datagram.senderPort()));
-            }
-        }
-        if (deadline.hasExpired())
-            break;
+public:
+    bool bind()
+    {
+        m_socket = std::make_unique<QUdpSocket>();
+        return bindDiscoverySocket(*m_socket);
     }
-    return found.values();
+
+    void send(const QByteArray &packet, const QHostAddress &to)
+    {
+        if (m_socket->writeDatagram(packet, to, SVP_DISCOVERY_PORT) != packet.size())
+            m_sendFailed = true;
+    }
+
+    void renewAfterFailedSend()
+    {
+        if (!m_sendFailed)
+            return;
+        m_sendFailed = false;
+        auto fresh = std::make_unique<QUdpSocket>();
+        if (!bindDiscoverySocket(*fresh))
+            return; // keep the old one: it hears until Qt closes it
+        m_retired = std::move(m_socket);
+        m_socket = std::move(fresh);
+    }
+
+    void waitForDatagrams(int ms) override
+    {
+        if (retiredHasDatagrams())
+            return;
+        m_socket->waitForReadyRead(ms);
+    }
+
+    bool isValid() const override { return m_socket->isValid(); }
+
+    bool hasPendingDatagrams() override
+    {
+        return retiredHasDatagrams() || m_socket->hasPendingDatagrams();
+    }
+
+    QNetworkDatagram receiveDatagram() override
+    {
+        if (retiredHasDatagrams())
+            return m_retired->receiveDatagram();
+        return m_socket->receiveDatagram();
+    }
+
+private:
+    bool retiredHasDatagrams() const
+    {
+        return m_retired && m_retired->state() == QAbstractSocket::BoundState &&
+               m_retired->hasPendingDatagrams();
+    }
+
+    std::unique_ptr<QUdpSocket> m_socket;
+    std::unique_ptr<QUdpSocket> m_retired;
+    bool m_sendFailed = false;
+};
+
+// True for the text of a literal IPv4 address in its plain dotted form ("192.168.1.20"), and for
+// nothing else: no names, no IPv6, no short or octal forms, no spaces.
+bool isDottedIPv4(const QString &text)
+{
+    QHostAddress address;
+    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol &&
+           address.toString() == text;
 }
 
 } // namespace
@@ -107,60 +133,130 @@ QHostAddress discoveryBroadcastFor(const QNetworkAddressEntry &entry)
     return QHostAddress((address & mask) | ~mask);
 }
 
+bool isUsableDiscoveryAnswer(const imgr::ImgrMsg &msg)
+{
+    if (msg.type != imgr::IMGR_TYPE_ANSWER && msg.type != imgr::IMGR_TYPE_ANSWER_OLD)
+        return false;
+    return isDottedIPv4(fixedText(msg.ip));
+}
+
+QList<imgr::ImgrMsg> collectDiscoveryAnswers(DiscoveryDatagramSource &source, int timeoutMs,
+                                             QAtomicInt *cancelFlag, bool verbose)
+{
+    const QDeadlineTimer deadline(std::max(timeoutMs, 0));
+    if (deadline.hasExpired())
+        return {};
+    QHash<QString, imgr::ImgrMsg> found;
+    while (!cancelled(cancelFlag)) {
+        const qint64 slice = std::min<qint64>(deadline.remainingTime(), 250);
+        if (slice > 0)
+            source.waitForDatagrams(int(slice));
+        // A closed socket hears nothing more and would not wait either.
+        if (!source.isValid())
+            break;
+        while (source.hasPendingDatagrams() && !cancelled(cancelFlag) && !deadline.hasExpired()) {
+            const QNetworkDatagram datagram = source.receiveDatagram();
+            const QByteArray data = datagram.data();
+            imgr::ImgrMsg msg;
+            if (!imgr::parseImgr(data, msg)) {
+                if (verbose)
+                    qCDebug(lcProtocol, "svpDiscover: recv %d bytes from %s:%u (unparsable)",
+                            int(data.size()), qPrintable(datagram.senderAddress().toString()),
+                            unsigned(datagram.senderPort()));
+                continue;
+            }
+            const QString id = fixedText(msg.id);
+            if (verbose)
+                qCDebug(lcProtocol, "svpDiscover: recv from %s:%u  type=%d  id=%s",
+                        qPrintable(datagram.senderAddress().toString()),
+                        unsigned(datagram.senderPort()), int(msg.type), qPrintable(id));
+            if (msg.type != imgr::IMGR_TYPE_ANSWER && msg.type != imgr::IMGR_TYPE_ANSWER_OLD)
+                continue; // DISCOVERs, this client's own among them
+            if (!isUsableDiscoveryAnswer(msg)) {
+                if (verbose)
+                    qCDebug(lcProtocol,
+                            "svpDiscover: answer of id=%s dropped: ip \"%s\" is not an IPv4 "
+                            "address",
+                            qPrintable(id), qPrintable(fixedText(msg.ip)));
+                continue;
+            }
+            if (found.size() >= SVP_DISCOVERY_MAX_BOXES && !found.contains(id))
+                continue;
+            found.insert(id, msg);
+        }
+        if (deadline.hasExpired())
+            break;
+    }
+    return found.values();
+}
+
+QList<DiscoveryTarget> discoveryTargets(const QHostAddress &target)
+{
+    QList<DiscoveryTarget> targets;
+    if (target != kLimitedBroadcast) {
+        targets.append({QStringLiteral("(explicit)"), routeSourceAddress(), target});
+        return targets;
+    }
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        const auto flags = iface.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        const auto entries = iface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            const QHostAddress broadcast = discoveryBroadcastFor(entry);
+            if (broadcast.isNull())
+                continue;
+            targets.append({iface.humanReadableName(), entry.ip().toString(), broadcast});
+        }
+    }
+    return targets;
+}
+
 QList<imgr::ImgrMsg> svpDiscover(const QByteArray &clientId, const QByteArray &clientName,
                                  int timeoutMs, QAtomicInt *cancelFlag, const QHostAddress &target)
 {
-    QUdpSocket socket;
-    if (!bindDiscoverySocket(socket))
-        return {};
+    return svpDiscoverTargets(clientId, clientName, timeoutMs, cancelFlag,
+                              discoveryTargets(target));
+}
 
-    QList<SendTarget> targets;
-    if (target == kLimitedBroadcast) {
-        const auto interfaces = QNetworkInterface::allInterfaces();
-        for (const QNetworkInterface &iface : interfaces) {
-            const auto flags = iface.flags();
-            if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-                (flags & QNetworkInterface::IsLoopBack))
-                continue;
-            const auto entries = iface.addressEntries();
-            for (const QNetworkAddressEntry &entry : entries) {
-                if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
-                    continue;
-                const QHostAddress broadcast = discoveryBroadcastFor(entry);
-                if (broadcast.isNull())
-                    continue;
-                targets.append({iface.humanReadableName(), entry.ip().toString(), broadcast});
-            }
-        }
-    } else {
-        targets.append({QStringLiteral("(explicit)"), routeSourceAddress(), target});
-    }
+QList<imgr::ImgrMsg> svpDiscoverTargets(const QByteArray &clientId, const QByteArray &clientName,
+                                        int timeoutMs, QAtomicInt *cancelFlag,
+                                        const QList<DiscoveryTarget> &targets)
+{
+    SweepSocket socket;
+    if (!socket.bind())
+        return {};
 
     if (targets.isEmpty())
         qCWarning(lcProtocol, "svpDiscover: no eligible IPv4 interface to broadcast on");
 
     for (int pass = 0; pass < 2; ++pass) {
-        for (const SendTarget &t : std::as_const(targets)) {
+        for (const DiscoveryTarget &t : targets) {
             const QByteArray packet = imgr::makeDiscover(clientId, clientName, t.source).pack();
             if (pass == 0)
                 qCDebug(lcProtocol, "svpDiscover: DISCOVER on %s  src=%s  bcast=%s",
                         qPrintable(t.label), qPrintable(t.source),
                         qPrintable(t.broadcast.toString()));
-            socket.writeDatagram(packet, t.broadcast, SVP_DISCOVERY_PORT);
+            socket.send(packet, t.broadcast);
         }
         if (pass == 0)
             QThread::msleep(100);
     }
+    socket.renewAfterFailedSend();
 
-    return collectAnswers(socket, timeoutMs, cancelFlag, Sweep::Player);
+    return collectDiscoveryAnswers(socket, timeoutMs, cancelFlag, true);
 }
 
 QList<imgr::ImgrMsg> svpDiscoverRemote(const QByteArray &clientId, const QByteArray &clientName,
                                        int timeoutMs, QAtomicInt *cancelFlag,
                                        const QHostAddress &target)
 {
-    QUdpSocket socket;
-    if (!bindDiscoverySocket(socket))
+    SweepSocket socket;
+    if (!socket.bind())
         return {};
 
     const QByteArray packet = imgr::makeDiscover(clientId, clientName, routeSourceAddress()).pack();
@@ -181,10 +277,11 @@ QList<imgr::ImgrMsg> svpDiscoverRemote(const QByteArray &clientId, const QByteAr
 
     for (int pass = 0; pass < 2; ++pass) {
         for (const QHostAddress &destination : std::as_const(destinations))
-            socket.writeDatagram(packet, destination, SVP_DISCOVERY_PORT);
+            socket.send(packet, destination);
         if (pass == 0)
             QThread::msleep(100);
     }
+    socket.renewAfterFailedSend();
 
-    return collectAnswers(socket, timeoutMs, cancelFlag, Sweep::Remote);
+    return collectDiscoveryAnswers(socket, timeoutMs, cancelFlag, false);
 }

@@ -104,7 +104,7 @@ private slots:
     void explicitTarget();
     void remoteSweep();
     void zeroTimeoutStillSends();
-    void failedSendEndsTheSweepQuietly();
+    void failedSendLeavesOtherNetworksHeard();
     void cancelEndsTheSweepQuickly();
     void serviceRunsOneSweepAtATime_data();
     void serviceRunsOneSweepAtATime();
@@ -222,6 +222,9 @@ void TestDiscovery::answersAreFiltered()
     QVERIFY(startBox(box1Args(QStringLiteral("000000000120"), QStringLiteral("Long"))
                          << QStringLiteral("--answer-size") << QStringLiteral("120"),
                      QStringLiteral("box1")));
+    QVERIFY(startBox(box1Args(QStringLiteral("0000000000e1"), QStringLiteral("Named"))
+                         << QStringLiteral("--ip") << QStringLiteral("box.example"),
+                     QStringLiteral("box1")));
     QVERIFY(startBox(box1Args(QStringLiteral("0000000000dd"), QStringLiteral("First")),
                      QStringLiteral("box1")));
     QVERIFY(startBox(box1Args(QStringLiteral("0000000000dd"), QStringLiteral("Second"))
@@ -241,6 +244,8 @@ void TestDiscovery::answersAreFiltered()
              qPrintable(log.join(QLatin1Char('\n'))));
     QVERIFY(log.contains(
         QStringLiteral("svpDiscover: recv from 10.231.1.2:31064  type=1  id=000000000001")));
+    QVERIFY(log.contains(QStringLiteral("svpDiscover: answer of id=0000000000e1 dropped: ip "
+                                        "\"box.example\" is not an IPv4 address")));
 }
 
 void TestDiscovery::explicitTarget()
@@ -298,17 +303,28 @@ void TestDiscovery::zeroTimeoutStillSends()
     QCOMPARE(m_boxes[0]->received().size(), 2);
 }
 
-void TestDiscovery::failedSendEndsTheSweepQuietly()
+void TestDiscovery::failedSendLeavesOtherNetworksHeard()
 {
-    // An IPv6 target cannot be reached from the IPv4 socket: the send fails locally. Qt then
-    // closes the socket at the next timed-out wait; the sweep must end instead of spinning on
-    // a closed socket until its deadline.
+    // box1 answers late, after the answer loop's first slices.
+    QVERIFY(startBox(box1Args(QStringLiteral("0000000000b1"), QStringLiteral("Box One"))
+                         << QStringLiteral("--answer-delay-ms") << QStringLiteral("1000"),
+                     QStringLiteral("box1")));
+    // The first target cannot be reached from the IPv4 socket: its sends fail locally, which
+    // leaves an error on the socket that Qt answers by closing it at the next timed-out wait.
+    const QList<DiscoveryTarget> targets{
+        {QStringLiteral("unreachable"), QStringLiteral("10.231.1.1"),
+         QHostAddress(QStringLiteral("2001:db8::1"))},
+        {QStringLiteral("nvc-b1"), QStringLiteral("10.231.1.1"),
+         QHostAddress(QStringLiteral("10.231.1.255"))},
+    };
     QElapsedTimer clock;
     clock.start();
-    const auto devices = svpDiscover(kClientId, "Norplay", 4000, nullptr,
-                                     QHostAddress(QStringLiteral("2001:db8::1")));
-    QVERIFY(devices.isEmpty());
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    const auto found = byId(svpDiscoverTargets(kClientId, "Norplay", 2000, nullptr, targets));
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(found.keys(), QStringList{QStringLiteral("0000000000b1")});
+    QCOMPARE(fixedText(found[QStringLiteral("0000000000b1")].name), QStringLiteral("Box One"));
+    QVERIFY2(elapsed >= 1900, qPrintable(QString::number(elapsed))); // listened to the end
+    QCOMPARE(m_boxes[0]->received().size(), 2);                      // both passes went out
     QVERIFY(takeLog().filter(QStringLiteral("QUdpSocket")).isEmpty());
 }
 
