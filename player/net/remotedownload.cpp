@@ -109,8 +109,8 @@ struct Worker
                 return FetchOutcome::Failed;
             }
             if (response.arg0 != SVP_STATUS_SUCCESS) {
-                qCWarning(lcNet) << "RemoteDownload: FILE_DOWNLOAD error"
-                                 << svpStatusName(response.arg0);
+                qCWarning(lcNet).noquote()
+                    << "RemoteDownload: FILE_DOWNLOAD error" << svpStatusName(response.arg0);
                 error = QStringLiteral("Cannot download %1: %2")
                             .arg(name, svpStatusMessage(response.arg0));
                 return FetchOutcome::Failed;

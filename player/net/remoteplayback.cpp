@@ -139,12 +139,13 @@ RemotePlayback::StartResult RemotePlayback::startSession(const QString &host, qu
     const SvpHeader header(SVP_API_DVR_START, deviceId, playId, 0, instance, 0, 1);
     const SvpResponse response = svpRequestTcp(host, port, header, QByteArray(), StartTimeoutMs);
     if (!response.error.isEmpty()) {
-        qCWarning(lcNet) << "RemotePlayback: doStart transport error:" << response.error;
+        qCWarning(lcNet).noquote() << "RemotePlayback: doStart transport error:" << response.error;
         result.error = response.error;
         return result;
     }
     if (response.arg0 != SVP_STATUS_SUCCESS) {
-        qCWarning(lcNet) << "RemotePlayback: DVR_START error" << svpStatusName(response.arg0);
+        qCWarning(lcNet).noquote()
+            << "RemotePlayback: DVR_START error" << svpStatusName(response.arg0);
         result.error = svpStatusMessage(response.arg0);
         return result;
     }
@@ -218,7 +219,7 @@ void RemotePlayback::onStartFinished()
 {
     const StartResult result = m_startWatcher.future().result();
     if (!result.ok) {
-        qCWarning(lcNet) << "RemotePlayback: DVR_START failed:" << result.error;
+        qCWarning(lcNet).noquote() << "RemotePlayback: DVR_START failed:" << result.error;
         emit error(result.error);
         return;
     }
@@ -228,7 +229,9 @@ void RemotePlayback::onStartFinished()
     m_pendingUrl = QUrl(result.url);
     qCInfo(lcNet) << "RemotePlayback: DVR_START ok, playId=" << m_playId
                   << "startPos=" << m_startPos;
-    emit playReady(m_pendingUrl, m_startPos);
+    // A copy: a receiver that opens the URL makes the session active, which clears the member.
+    const QUrl url = m_pendingUrl;
+    emit playReady(url, m_startPos);
 }
 
 void RemotePlayback::onCurrentMediaChanged()

@@ -61,7 +61,8 @@ RemoteRecordingsModel::Result RemoteRecordingsModel::fetchDvrList(const QString 
         return result;
     }
     if (response.arg0 != SVP_STATUS_SUCCESS) {
-        qCWarning(lcNet) << "RemoteRecordingsModel: DVR_LIST error" << svpStatusName(response.arg0);
+        qCWarning(lcNet).noquote()
+            << "RemoteRecordingsModel: DVR_LIST error" << svpStatusName(response.arg0);
         result.error = svpStatusMessage(response.arg0);
         return result;
     }

@@ -498,12 +498,12 @@ void TestRemoteDownload::workerFailuresLeaveNothing_data()
         << QStringList{QStringLiteral("--refuse"), QStringLiteral("DOWNLOAD:22")} << "rec_two"
         << ""
         << "Cannot download sv_metadata.db: File is too large to transfer"
-        << "RemoteDownload: FILE_DOWNLOAD error \"FILE_TOO_LARGE\"";
+        << "RemoteDownload: FILE_DOWNLOAD error FILE_TOO_LARGE";
     QTest::newRow("a file the box does not have")
         << QStringList() << "no_such_recording"
         << ""
         << "Cannot download sv_metadata.db: Requested entry not found"
-        << "RemoteDownload: FILE_DOWNLOAD error \"NOT_FOUND\"";
+        << "RemoteDownload: FILE_DOWNLOAD error NOT_FOUND";
     QTest::newRow("final size does not match")
         << QStringList{QStringLiteral("--wrong-size"), QStringLiteral("video1")} << "rec_two"
         << ""

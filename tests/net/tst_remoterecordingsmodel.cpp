@@ -216,11 +216,11 @@ void TestRemoteRecordingsModel::failures_data()
     QTest::newRow("refused: not ready")
         << QStringList{QStringLiteral("--refuse"), QStringLiteral("LIST:4")} << false
         << "Remote device is loading the play database"
-        << "RemoteRecordingsModel: DVR_LIST error \"NOT_READY\"";
+        << "RemoteRecordingsModel: DVR_LIST error NOT_READY";
     QTest::newRow("refused: unknown code")
         << QStringList{QStringLiteral("--refuse"), QStringLiteral("LIST:77")} << false
         << "Unexpected error from the device (code 77)"
-        << "RemoteRecordingsModel: DVR_LIST error \"UNKNOWN(77)\"";
+        << "RemoteRecordingsModel: DVR_LIST error UNKNOWN(77)";
 }
 
 void TestRemoteRecordingsModel::failures()
