@@ -143,7 +143,12 @@ QVariant RemoteRecordingsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> RemoteRecordingsModel::roleNames() const
 {
-    return {
+    return roleNameTable();
+}
+
+const QHash<int, QByteArray> &RemoteRecordingsModel::roleNameTable()
+{
+    static const QHash<int, QByteArray> names{
         {NameRole, "name"},
         {TitleRole, "title"},
         {SeasonEpisodeRole, "seasonEpisode"},
@@ -160,18 +165,23 @@ QHash<int, QByteArray> RemoteRecordingsModel::roleNames() const
         {DriveBasenameRole, "driveBasename"},
         {NumBytesRole, "numBytes"},
     };
+    return names;
+}
+
+QVariantMap RemoteRecordingsModel::recordingMap(const RemoteRecording &recording)
+{
+    const QHash<int, QByteArray> &names = roleNameTable();
+    QVariantMap map;
+    for (int role = FirstRole; role <= LastRole; ++role)
+        map.insert(QString::fromLatin1(names.value(role)), roleValue(recording, role));
+    return map;
 }
 
 QVariantMap RemoteRecordingsModel::recordingAt(int row) const
 {
-    QVariantMap map;
     if (row < 0 || row >= m_rows.size())
-        return map;
-    const RemoteRecording &r = m_rows.at(row);
-    const QHash<int, QByteArray> names = roleNames();
-    for (int role = FirstRole; role <= LastRole; ++role)
-        map.insert(QString::fromLatin1(names.value(role)), roleValue(r, role));
-    return map;
+        return QVariantMap();
+    return recordingMap(m_rows.at(row));
 }
 
 QVariantMap RemoteRecordingsModel::recordingForPlayId(uint playId) const

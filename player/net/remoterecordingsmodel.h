@@ -66,6 +66,11 @@ public:
     quint16 svpPort() const { return m_svpPort; }
     void setSvpPort(quint16 port) { m_svpPort = port; }
 
+    // The role ids (NameRole to NumBytesRole) and their names.
+    static const QHash<int, QByteArray> &roleNameTable();
+    // A row as recordingAt gives it: the role names as keys.
+    static QVariantMap recordingMap(const RemoteRecording &recording);
+
     Q_INVOKABLE void load(const QString &host, int listType = 1);
     Q_INVOKABLE QVariantMap recordingAt(int row) const;
     Q_INVOKABLE QVariantMap recordingForPlayId(uint playId) const;

@@ -6,6 +6,10 @@
 //   svpcli request HOST --api N [--arg0..--arg3 N] [--request-id N] [--payload TEXT |
 //                  --payload-file FILE] [--udp] [--port N] [--timeout MS] [--out FILE]
 //   svpcli key HOST KEY... [--port N]
+//   svpcli list HOST [--port N]
+//   svpcli download HOST BASENAME --library DIR [--port N]
+#include "netcommands.h"
+
 #include <deviceidentity.h>
 #include <discovery.h>
 #include <keysender.h>
@@ -243,6 +247,11 @@ int main(int argc, char *argv[])
         args.removeAt(1);
         return runKey(args);
     }
+    if (command == QLatin1String("list") || command == QLatin1String("download")) {
+        args.removeAt(1);
+        return command == QLatin1String("list") ? svpcli::runList(args, out(), err())
+                                                : svpcli::runDownload(args, out(), err());
+    }
     if (command == QLatin1String("discover") || command == QLatin1String("request")) {
         args.removeAt(1);
         return command == QLatin1String("discover") ? runDiscover(args) : runRequest(args);
@@ -251,7 +260,9 @@ int main(int argc, char *argv[])
              "       svpcli request HOST --api N [--arg0 N] [--arg1 N] [--arg2 N] [--arg3 N]\n"
              "              [--request-id N] [--payload TEXT | --payload-file FILE] [--udp]\n"
              "              [--port N] [--timeout MS] [--out FILE]\n"
-             "       svpcli key HOST KEY... [--port N]"
+             "       svpcli key HOST KEY... [--port N]\n"
+             "       svpcli list HOST [--port N]\n"
+             "       svpcli download HOST BASENAME --library DIR [--port N]"
           << Qt::endl;
     return 2;
 }
