@@ -207,13 +207,15 @@ QByteArray svpInflate(const QByteArray &wireBytes, quint32 payloadLength)
     return out;
 }
 
-QByteArray svpDecodePayload(const QByteArray &wireBytes, quint8 flags, quint32 payloadLength,
+QByteArray svpDecodePayload(QByteArray wireBytes, quint8 flags, quint32 payloadLength,
                             SvpInflateStatus *status)
 {
-    QByteArray payload = wireBytes;
+    QByteArray payload;
     SvpInflateStatus st = SvpInflateStatus::Ok;
     if (flags & SVP_FLAG_COMPRESSED)
         st = svpInflateChecked(wireBytes, payloadLength, &payload);
+    else
+        payload = std::move(wireBytes);
     if (payloadLength != 0 && !payload.isEmpty() && quint64(payload.size()) > payloadLength - 1)
         payload.truncate(qsizetype(payloadLength - 1));
     if (status)

@@ -85,8 +85,9 @@ SvpInflateStatus svpInflateChecked(const QByteArray &wireBytes, quint32 payloadL
                                    QByteArray *out);
 
 // Turns the bytes of a received payload into the payload text: inflates when `flags` says so,
-// then drops the terminating zero byte that `payloadLength` counts.
-QByteArray svpDecodePayload(const QByteArray &wireBytes, quint8 flags, quint32 payloadLength,
+// then drops the terminating zero byte that `payloadLength` counts. Uncompressed bytes handed
+// over with std::move are cut in place, without a copy.
+QByteArray svpDecodePayload(QByteArray wireBytes, quint8 flags, quint32 payloadLength,
                             SvpInflateStatus *status = nullptr);
 
 QString svpStatusName(quint32 code);

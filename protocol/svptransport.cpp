@@ -11,23 +11,25 @@
 namespace {
 
 // Reads exactly `count` bytes, waiting only while nothing is buffered. Stops early on the
-// deadline, a failed wait or a closed socket; the caller checks the size.
+// deadline, a failed wait or a closed socket; the caller checks the size. The bytes go straight
+// into the result, which is allocated once.
 QByteArray readExactly(QTcpSocket &socket, qint64 count, const QDeadlineTimer &deadline)
 {
-    QByteArray data;
-    data.reserve(qsizetype(count));
-    while (data.size() < count) {
+    QByteArray data(qsizetype(count), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < count) {
         if (socket.bytesAvailable() == 0) {
             if (deadline.hasExpired())
                 break;
             if (!socket.waitForReadyRead(int(deadline.remainingTime())))
                 break;
         }
-        const QByteArray chunk = socket.read(count - data.size());
-        if (chunk.isEmpty() && socket.state() != QAbstractSocket::ConnectedState)
+        const qint64 n = socket.read(data.data() + got, count - got);
+        if (n < 0 || (n == 0 && socket.state() != QAbstractSocket::ConnectedState))
             break;
-        data += chunk;
+        got += n;
     }
+    data.truncate(qsizetype(got));
     return data;
 }
 
@@ -48,10 +50,11 @@ QString svpResponseLengthError(const SvpHeader &header)
     return {};
 }
 
-void svpFinishResponse(SvpResponse &response, const QByteArray &wire)
+void svpFinishResponse(SvpResponse &response, QByteArray wire)
 {
     SvpInflateStatus status = SvpInflateStatus::Ok;
-    response.payload = svpDecodePayload(wire, response.flags, response.payloadLength, &status);
+    response.payload =
+        svpDecodePayload(std::move(wire), response.flags, response.payloadLength, &status);
     if (status == SvpInflateStatus::TooLarge) {
         response.payload.clear();
         response.error =
@@ -137,12 +140,12 @@ SvpResponse svpRequestTcp(const QString &host, quint16 port, SvpHeader header,
         result.error = svpResponseLengthError(result);
         if (!result.error.isEmpty())
             return result;
-        const QByteArray wire = readExactly(socket, result.wireLength, deadline);
+        QByteArray wire = readExactly(socket, result.wireLength, deadline);
         if (wire.size() < qint64(result.wireLength)) {
             result.error = QStringLiteral("truncated response payload");
             return result;
         }
-        svpFinishResponse(result, wire);
+        svpFinishResponse(result, std::move(wire));
         if (!result.error.isEmpty())
             return result;
     }

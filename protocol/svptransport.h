@@ -26,7 +26,7 @@ struct SvpResponse : SvpHeader
 QString svpResponseLengthError(const SvpHeader &header);
 // svpFinishResponse: decodes the `wireLength` payload bytes of `response` into its payload (or
 // sets its error when they inflate past the limit).
-void svpFinishResponse(SvpResponse &response, const QByteArray &wire);
+void svpFinishResponse(SvpResponse &response, QByteArray wire);
 // The response as the TCP transport makes it of everything a box sent before it closed the
 // connection: the same texts for a short header, a wrong magic, absurd lengths and a truncated
 // payload. Bytes past the payload are ignored, as the transport never reads them.

@@ -132,19 +132,20 @@ QByteArray BoxServer::responseBytes(const SvpHeader &request, const BoxReply &re
     head.arg2 = reply.arg2;
 
     QByteArray wire;
+    bool plain = false; // the payload and its zero byte go on the wire as they are
     if (!reply.payload.isEmpty()) {
-        QByteArray text = reply.payload;
-        text += '\0';
-        head.payloadLength = quint32(text.size());
-        wire = text;
+        head.payloadLength = quint32(reply.payload.size() + 1);
         if (m_config.compress) {
-            wire = zlibStream(text);
+            wire = zlibStream(reply.payload + '\0');
             head.flags |= SVP_FLAG_COMPRESSED;
+        } else {
+            plain = true;
         }
     }
 
     switch (m_config.tcpFault) {
     case BoxConfig::TcpFault::HugeInflate: {
+        plain = false;
         const QByteArray text = reply.payload.isEmpty() ? QByteArray("{}") : reply.payload;
         wire = zlibStream(text + '\0');
         head.flags |= SVP_FLAG_COMPRESSED;
@@ -152,12 +153,23 @@ QByteArray BoxServer::responseBytes(const SvpHeader &request, const BoxReply &re
         break;
     }
     case BoxConfig::TcpFault::InflateBomb:
+        plain = false;
         wire = inflateBombStream();
         head.flags |= SVP_FLAG_COMPRESSED;
         head.payloadLength = 23;
         break;
     default:
         break;
+    }
+    if (plain) {
+        // File pieces are large: one buffer, one copy.
+        head.wireLength = head.payloadLength;
+        QByteArray out;
+        out.reserve(SVP_HEADER_SIZE + reply.payload.size() + 1);
+        out += head.pack();
+        out += reply.payload;
+        out += '\0';
+        return out;
     }
     head.wireLength = quint32(wire.size());
     return head.pack() + wire;

@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QUrl>
@@ -179,8 +180,14 @@ int runDownload(const QStringList &arguments, QTextStream &out, QTextStream &err
     });
     download.download(host, basename, row->numBytes, name);
     // A refusal is reported at once; otherwise the end comes with the last activeChanged.
-    while (download.active())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    if (download.active()) {
+        QEventLoop loop;
+        QObject::connect(&download, &RemoteDownload::activeChanged, &loop, [&] {
+            if (!download.active())
+                loop.quit();
+        });
+        loop.exec();
+    }
     return failed < 0 ? 1 : failed;
 }
 
