@@ -5,8 +5,10 @@
 // server on loopback.
 #include "hlsmaster.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -80,6 +82,8 @@ private slots:
     void fetchTimesOut();
     void fetchRefusesOtherSchemes_data();
     void fetchRefusesOtherSchemes();
+    void redirectsStayOnHttp_data();
+    void redirectsStayOnHttp();
 };
 
 void TestHlsMaster::rewrite_data()
@@ -297,6 +301,34 @@ void TestHlsMaster::fetchRefusesOtherSchemes()
     const HlsMasterFetch fetch = fetchHlsMaster(url, 1000);
     QVERIFY(!fetch.ok);
     QCOMPARE(fetch.error, QStringLiteral("master playlist URL is not http or https"));
+}
+
+// A redirect cannot lead the fetch away from the web either, not even to a local master.
+void TestHlsMaster::redirectsStayOnHttp_data()
+{
+    QTest::addColumn<QByteArray>("location"); // %1: a local master playlist
+    QTest::newRow("file") << QByteArray("file://%1");
+    QTest::newRow("data") << QByteArray("data:,%23EXTM3U%0A%23EXT-X-STREAM-INF:B=1%0Av.m3u8%0A");
+    QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1/master.m3u8");
+}
+
+void TestHlsMaster::redirectsStayOnHttp()
+{
+    QFETCH(QByteArray, location);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString local = dir.filePath(QStringLiteral("master.m3u8"));
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(MasterBody);
+    file.close();
+    location.replace("%1", QUrl::fromLocalFile(local).path(QUrl::FullyEncoded).toUtf8());
+    OneAnswerServer redirect(
+        httpResponse("302 Found", QByteArray(), "Location: " + location + "\r\n"));
+    QVERIFY(redirect.listen());
+    const HlsMasterFetch fetch = fetchHlsMaster(redirect.url(QStringLiteral("/master.m3u8")), 5000);
+    QVERIFY2(!fetch.ok, qPrintable(fetch.text));
+    QCOMPARE(fetch.text, QString());
 }
 
 QTEST_GUILESS_MAIN(TestHlsMaster)
