@@ -34,7 +34,11 @@ Rectangle {
     color: Theme.listSurface
     palette.windowText: Theme.text
     palette.text: Theme.text
-    palette.buttonText: Theme.text
+    // Refresh waits while a sweep runs, and looks it. (Each group on its own: the binding for
+    // all groups at once may be applied after the disabled group's.)
+    palette.active.buttonText: Theme.text
+    palette.inactive.buttonText: Theme.text
+    palette.disabled.buttonText: Theme.disabledText
     palette.button: Theme.controlFill
     palette.base: Theme.fieldFill
 

@@ -66,7 +66,11 @@ Rectangle {
     color: Theme.listSurface
     palette.windowText: Theme.text
     palette.text: Theme.text
-    palette.buttonText: Theme.text
+    // Refresh waits while a load runs, and looks it. (Each group on its own: the binding for
+    // all groups at once may be applied after the disabled group's.)
+    palette.active.buttonText: Theme.text
+    palette.inactive.buttonText: Theme.text
+    palette.disabled.buttonText: Theme.disabledText
     palette.button: Theme.controlFill
     palette.base: Theme.fieldFill
 
@@ -436,11 +440,19 @@ Rectangle {
                     Layout.preferredWidth: row.downloading ? 132 : 36
                     Layout.preferredHeight: 36
 
+                    // A button that takes no click (another row downloads, or the box named no
+                    // folder) lets it through: it ends here, not in the row's play action.
+                    MouseArea {
+                        objectName: "downloadClickSink"
+                        anchors.fill: parent
+                    }
                     IconButton {
                         objectName: "downloadButton"
                         anchors.fill: parent
                         visible: !row.downloading
                         enabled: row.canDownload && !(view.downloader?.active ?? false)
+                        // The glyph is always white: a button that takes no click fades instead.
+                        opacity: enabled ? 1 : 0.4
                         font.pixelSize: 18
                         glyph: Glyphs.download
                         tooltip: "Download to local library"

@@ -10,6 +10,8 @@ const accentSelected = "#33ef6d5e"
 const accentSelectedHover = "#55ef6d5e"
 
 const text = "white"
+// The text of a control that takes no input: white at 40 %.
+const disabledText = "#66ffffff"
 
 // Popups and panels.
 const surface = "#262626"

@@ -106,6 +106,8 @@ Item {
             compare(bodies(), ["scanningBody"])
             verify(part(view, "headerBusy").visible)
             verify(!part(view, "refreshButton").enabled)
+            // It looks it: its text is faded.
+            verify(part(view, "refreshButton").contentItem.color.a < 0.5)
 
             // Boxes found by an earlier sweep stay on the list while a new one runs.
             discoveryService.finish(boxes)
@@ -122,6 +124,7 @@ Item {
             verify(!part(view, "headerBusy").visible)
             const refresh = part(view, "refreshButton")
             verify(refresh.enabled)
+            compare(refresh.contentItem.color, Qt.color("white"))
 
             // Both Refresh buttons start a new sweep.
             mouseClick(part(view, "emptyRefreshButton"))

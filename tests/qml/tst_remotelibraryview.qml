@@ -154,10 +154,12 @@ Item {
             compare(bodies(), ["loadingBody"])
             verify(part(view, "headerBusy").visible)
             verify(!part(view, "refreshButton").enabled)
+            verify(part(view, "refreshButton").contentItem.color.a < 0.5) // faded, as it waits
             standInRecordings.finishLoad(true, "", [harbor])
             compare(bodies(), ["recordingList"])
             verify(!part(view, "headerBusy").visible)
             verify(part(view, "refreshButton").enabled)
+            compare(part(view, "refreshButton").contentItem.color, Qt.color("white"))
 
             // A reload keeps the rows on screen, with the busy indicator in the header.
             mouseClick(part(view, "refreshButton"))
@@ -318,8 +320,12 @@ Item {
             const button = part(row(11), "downloadButton")
             compare(button.tooltip, "Download to local library")
             verify(button.enabled)
-            // Without a folder name on the box there is nothing to download.
+            // Without a folder name on the box there is nothing to download; the button still
+            // takes its click, so the row does not play.
             verify(!part(row(12), "downloadButton").enabled)
+            mouseClick(part(row(12), "downloadButton"))
+            compare(standInDownload.downloadCount, 0)
+            compare(standInPlayback.playCount, 0)
             mouseClick(button)
             compare(standInDownload.downloadCount, 1)
             compare(standInDownload.lastDownload, { host: "10.0.0.5", basename: "harbor-s1e2",
@@ -343,6 +349,10 @@ Item {
             verify(part(row(11), "downloadButton").visible)
             verify(!part(row(11), "downloadButton").enabled)
             verify(!part(row(11), "downloadProgress").visible)
+            verify(part(row(11), "downloadButton").opacity < 1) // it looks it, too
+            mouseClick(part(row(11), "downloadButton"))
+            compare(standInDownload.downloadCount, 0)
+            compare(standInPlayback.playCount, 0)
 
             standInDownload.progress = 1000
             compare(part(busy, "downloadProgress").value, 1)
@@ -357,6 +367,7 @@ Item {
             verify(part(busy, "downloadButton").visible)
             verify(part(busy, "downloadButton").enabled)
             verify(part(row(11), "downloadButton").enabled)
+            compare(part(row(11), "downloadButton").opacity, 1)
         }
 
         function test_toast_data() {
