@@ -4,6 +4,7 @@
 #include "e2eharness.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -508,6 +509,52 @@ QImage VirtualDisplay::shoot(const QString &path, const QRect &area) const
         return image;
     }
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+std::unique_ptr<QProcess> VirtualDisplay::film(const QString &folder, const QRect &area, int fps,
+                                               int seconds) const
+{
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return nullptr;
+    for (const QString &old : dir.entryList({QStringLiteral("frame-*.png")}, QDir::Files))
+        dir.remove(old);
+    auto recorder = std::make_unique<QProcess>();
+    recorder->setProcessEnvironment(m_env);
+    recorder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithTest(recorder.get());
+    recorder->start(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"),
+         QString::number(fps), QStringLiteral("-video_size"),
+         QStringLiteral("%1x%2").arg(area.width()).arg(area.height()), QStringLiteral("-i"),
+         QStringLiteral("%1+%2,%3").arg(m_name).arg(area.x()).arg(area.y()), QStringLiteral("-t"),
+         QString::number(seconds), QStringLiteral("-y"),
+         dir.filePath(QStringLiteral("frame-%04d.png"))});
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000 && recorder->state() != QProcess::NotRunning) {
+        if (!dir.entryList({QStringLiteral("frame-*.png")}, QDir::Files).isEmpty())
+            return recorder;
+        QTest::qWait(20);
+    }
+    qWarning() << "VirtualDisplay: the recorder wrote no frame";
+    stopProcess(recorder.get());
+    return nullptr;
+}
+
+QList<QImage> VirtualDisplay::frames(const QString &folder)
+{
+    QList<QImage> images;
+    const QDir dir(folder);
+    for (const QString &name :
+         dir.entryList({QStringLiteral("frame-*.png")}, QDir::Files, QDir::Name)) {
+        const QImage image(dir.filePath(name));
+        if (!image.isNull())
+            images << image.convertToFormat(QImage::Format_RGB32);
+    }
+    return images;
 }
 
 } // namespace e2e

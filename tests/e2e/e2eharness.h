@@ -115,6 +115,14 @@ QImage shootUntil(const std::function<QImage()> &shoot, const ShotCheck &check, 
         QVERIFY2(e2eProblem.isEmpty(), qPrintable(e2eProblem));                                    \
     } while (false)
 
+// The same with a time limit of its own, for states that take longer to come (a network sweep).
+#define E2E_SHOOT_UNTIL_WITHIN(image, shootExpression, check, timeoutMs)                           \
+    do {                                                                                           \
+        QString e2eProblem;                                                                        \
+        image = e2e::shootUntil([&] { return shootExpression; }, check, &e2eProblem, timeoutMs);   \
+        QVERIFY2(e2eProblem.isEmpty(), qPrintable(e2eProblem));                                    \
+    } while (false)
+
 // ---- The display
 // ---------------------------------------------------------------------------------
 
@@ -167,6 +175,15 @@ public:
 
     // Grabs `area` of the screen into the PNG file `path` and returns it (RGB32; null on failure).
     QImage shoot(const QString &path, const QRect &area) const;
+
+    // Films `area` of the screen for `seconds` at `fps` frames a second into numbered PNG files
+    // in `folder`, for what shows too briefly for single screenshots (a lamp that flashes). Returns
+    // the recorder once its first frame is written (null when it never wrote one); wait for it to
+    // finish, then read the frames with frames().
+    std::unique_ptr<QProcess> film(const QString &folder, const QRect &area, int fps,
+                                   int seconds) const;
+    // The frames filmed into `folder`, in order (RGB32).
+    static QList<QImage> frames(const QString &folder);
 
 private:
     QString m_name;
