@@ -108,6 +108,24 @@ bool VlcPlayer::engineAtEnd() const
     return m_mediaPlayer && libvlc_media_player_get_state(m_mediaPlayer) == libvlc_Ended;
 }
 
+VideoPictureCounts VlcPlayer::videoPictureCounts() const
+{
+    VideoPictureCounts counts;
+    if (!m_mediaPlayer)
+        return counts;
+    libvlc_media_t *media = libvlc_media_player_get_media(m_mediaPlayer);
+    if (!media)
+        return counts;
+    libvlc_media_stats_t stats{};
+    if (libvlc_media_get_stats(media, &stats)) {
+        counts.decoded = stats.i_decoded_video;
+        counts.displayed = stats.i_displayed_pictures;
+        counts.lost = stats.i_lost_pictures;
+    }
+    libvlc_media_release(media);
+    return counts;
+}
+
 VlcVideoItem *VlcPlayer::videoItem() const
 {
     return m_videoItem.data();

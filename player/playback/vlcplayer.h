@@ -17,6 +17,15 @@ struct libvlc_event_t;
 
 class VlcVideoItem;
 
+// libvlc's picture counters for the current media: decoded by the decoder, handed to the video
+// output's display, and lost (late or dropped) on the way. -1 when there is no media.
+struct VideoPictureCounts
+{
+    qint64 decoded = -1;
+    qint64 displayed = -1;
+    qint64 lost = -1;
+};
+
 // The one playback engine of Norplay: owns a libvlc instance and media player and exposes the
 // playback state as properties. libvlc events arrive on libvlc's threads and are re-posted onto
 // the GUI thread; every property changes and every signal is emitted there only.
@@ -71,6 +80,8 @@ public:
     // libvlc's own state, read at the call rather than through its queued events: true once it
     // has reached the end of the current media, also while that event is still on its way here.
     bool engineAtEnd() const;
+    // libvlc's counters for the current media (measurement and diagnostics; GUI thread).
+    VideoPictureCounts videoPictureCounts() const;
 
     // The forced display aspect of an aspect mode: 16/9 for 1, 4/3 for 2, 0 (none) otherwise.
     static double forcedAspectForMode(int mode);
