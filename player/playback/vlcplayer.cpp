@@ -4,7 +4,7 @@
 #include "vlcplayer.h"
 
 #include "playbacklog.h"
-#include "vlcvideoitem.h"
+#include "videoframesink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +84,16 @@ VlcPlayer::VlcPlayer(QObject *parent)
     libvlc_audio_set_volume(m_mediaPlayer, m_volume);
 }
 
+// The opaque pointer of libvlc's video callbacks: the player (for the media's facts) and the
+// sink that one attach installed. `awaitingFirstPicture` is set by each format set-up and taken
+// by the next displayed picture.
+struct VlcPlayer::VideoRoute
+{
+    VlcPlayer *player = nullptr;
+    VideoFrameSink *sink = nullptr;
+    std::atomic<bool> awaitingFirstPicture{false};
+};
+
 VlcPlayer::~VlcPlayer()
 {
     if (m_mediaPlayer) {
@@ -126,9 +136,70 @@ VideoPictureCounts VlcPlayer::videoPictureCounts() const
     return counts;
 }
 
-VlcVideoItem *VlcPlayer::videoItem() const
+QSize VlcPlayer::knownVisibleSize() const
 {
-    return m_videoItem.data();
+    QSize size;
+    libvlc_media_t *media = libvlc_media_player_get_media(m_mediaPlayer);
+    if (!media)
+        return size;
+    libvlc_media_track_t **tracks = nullptr;
+    const unsigned count = libvlc_media_tracks_get(media, &tracks);
+    for (unsigned i = 0; i < count; ++i) {
+        const libvlc_media_track_t *track = tracks[i];
+        if (track->i_type == libvlc_track_video && track->video && track->video->i_width > 0 &&
+            track->video->i_height > 0 && track->video->i_width <= 16384 &&
+            track->video->i_height <= 16384) {
+            size = QSize(int(track->video->i_width), int(track->video->i_height));
+            break;
+        }
+    }
+    if (tracks)
+        libvlc_media_tracks_release(tracks, count);
+    libvlc_media_release(media);
+    return size;
+}
+
+// libvlc's video output thread from here to videoDisplay.
+unsigned VlcPlayer::videoSetup(void **opaque, char *chroma, unsigned *width, unsigned *height,
+                               unsigned *pitches, unsigned *lines)
+{
+    auto *route = static_cast<VideoRoute *>(*opaque);
+    const QSize visible = route->player->knownVisibleSize();
+    const unsigned buffers =
+        route->sink->setupFormat(chroma, width, height, pitches, lines, visible);
+    route->awaitingFirstPicture.store(true);
+    return buffers;
+}
+
+void VlcPlayer::videoCleanup(void *opaque)
+{
+    static_cast<VideoRoute *>(opaque)->sink->cleanupFormat();
+}
+
+void *VlcPlayer::videoLock(void *opaque, void **planes)
+{
+    return static_cast<VideoRoute *>(opaque)->sink->lockFrame(planes);
+}
+
+void VlcPlayer::videoUnlock(void *opaque, void *picture, void *const *planes)
+{
+    Q_UNUSED(planes);
+    static_cast<VideoRoute *>(opaque)->sink->unlockFrame(picture);
+}
+
+void VlcPlayer::videoDisplay(void *opaque, void *picture)
+{
+    auto *route = static_cast<VideoRoute *>(opaque);
+    // Some streams report no picture size when the video output is created; by the first shown
+    // picture the decoder knows it, so look again there instead of showing the first second at
+    // the wrong shape. Posted before the picture itself, so the aspect is in place when the
+    // item announces its first picture.
+    if (route->awaitingFirstPicture.exchange(false)) {
+        VlcPlayer *player = route->player;
+        QMetaObject::invokeMethod(
+            player, [player] { player->resolveVideoAspect(); }, Qt::QueuedConnection);
+    }
+    route->sink->displayFrame(picture);
 }
 
 QVariantList VlcPlayer::aspectModes() const
@@ -406,8 +477,10 @@ void VlcPlayer::startMedia(libvlc_media_t *media, int startSeconds)
         m_currentSubtitleTrack = -1;
         emit currentSubtitleTrackChanged();
     }
-    if (m_videoItem)
+    if (m_videoItem) {
         m_videoItem->setSourceAspect(0.0);
+        m_videoItem->setVisibleSize(QSize());
+    }
     if (m_aspectMode != 0) {
         m_aspectMode = 0;
         emit aspectModeChanged();
@@ -564,31 +637,29 @@ void VlcPlayer::setAspectMode(int mode)
     emit aspectModeChanged();
 }
 
-void VlcPlayer::attachVideoItem(VlcVideoItem *item)
+void VlcPlayer::attachVideoItem(VideoFrameSink *item)
 {
     if (!m_mediaPlayer || !item)
         return;
-    libvlc_video_set_callbacks(m_mediaPlayer, &VlcVideoItem::lockFrame, &VlcVideoItem::unlockFrame,
-                               &VlcVideoItem::displayFrame, item);
-    libvlc_video_set_format_callbacks(m_mediaPlayer, &VlcVideoItem::formatSetup,
-                                      &VlcVideoItem::formatCleanup);
-    if (m_videoItem != item) {
-        if (m_videoItem)
-            disconnect(m_videoItem, &VlcVideoItem::firstFrameReceived, this, nullptr);
-        // Some streams report no picture size when the video output is created; by the first
-        // shown picture the decoder knows it, so look again there instead of showing the first
-        // second at the wrong shape.
-        connect(item, &VlcVideoItem::firstFrameReceived, this, &VlcPlayer::resolveVideoAspect);
+    if (m_videoItem != item || m_videoRoutes.empty() || m_videoRoutes.back()->sink != item) {
+        auto route = std::make_unique<VideoRoute>();
+        route->player = this;
+        route->sink = item;
+        m_videoRoutes.push_back(std::move(route));
     }
+    VideoRoute *route = m_videoRoutes.back().get();
+    libvlc_video_set_callbacks(m_mediaPlayer, &VlcPlayer::videoLock, &VlcPlayer::videoUnlock,
+                               &VlcPlayer::videoDisplay, route);
+    libvlc_video_set_format_callbacks(m_mediaPlayer, &VlcPlayer::videoSetup,
+                                      &VlcPlayer::videoCleanup);
     m_videoItem = item;
     item->setForcedAspect(forcedAspectForMode(m_aspectMode));
     item->setSourceAspect(0.0);
+    item->setVisibleSize(QSize());
 }
 
 void VlcPlayer::detachVideoItem()
 {
-    if (m_videoItem)
-        disconnect(m_videoItem, &VlcVideoItem::firstFrameReceived, this, nullptr);
     m_videoItem = nullptr;
     if (!m_mediaPlayer)
         return;
@@ -596,6 +667,7 @@ void VlcPlayer::detachVideoItem()
     libvlc_media_player_stop(m_mediaPlayer);
     libvlc_video_set_callbacks(m_mediaPlayer, nullptr, nullptr, nullptr, nullptr);
     libvlc_video_set_format_callbacks(m_mediaPlayer, nullptr, nullptr);
+    m_videoRoutes.clear();
 }
 
 void VlcPlayer::resolveVideoAspect()
@@ -635,6 +707,7 @@ void VlcPlayer::resolveVideoAspect()
 
     if (aspect > 0.0) {
         m_aspectResolved = true;
+        m_videoItem->setVisibleSize(QSize(int(width), int(height)));
         m_videoItem->setSourceAspect(aspect);
         qCInfo(lcPlayback, "VlcPlayer: video aspect %ux%u SAR %u:%u -> %.4f", width, height, sarNum,
                sarDen, aspect);

@@ -9,13 +9,15 @@
 #include <QUrl>
 #include <QVariantList>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
 struct libvlc_media_t;
 struct libvlc_event_t;
 
-class VlcVideoItem;
+class VideoFrameSink;
 
 // libvlc's picture counters for the current media: decoded by the decoder, handed to the video
 // output's display, and lost (late or dropped) on the way. -1 when there is no media.
@@ -92,11 +94,11 @@ public:
     void setCurrentSubtitleTrack(int id);
     void setAspectMode(int mode);
 
-    // Called by VlcVideoItem when its player changes. Attaching installs the item's rendering
-    // callbacks; detaching stops playback and removes them.
-    void attachVideoItem(VlcVideoItem *item);
+    // Called by the video item when its player changes. Attaching routes libvlc's pictures to
+    // the sink; detaching stops playback and removes the route.
+    void attachVideoItem(VideoFrameSink *item);
     void detachVideoItem();
-    VlcVideoItem *videoItem() const;
+    VideoFrameSink *videoItem() const { return m_videoItem; }
 
     Q_INVOKABLE void open(const QUrl &url);
     Q_INVOKABLE void openAt(const QUrl &url, int startSeconds);
@@ -121,7 +123,18 @@ signals:
     void playbackEnded();
 
 private:
+    struct VideoRoute;
+
     static void handleEvent(const libvlc_event_t *event, void *opaque);
+    static unsigned videoSetup(void **opaque, char *chroma, unsigned *width, unsigned *height,
+                               unsigned *pitches, unsigned *lines);
+    static void videoCleanup(void *opaque);
+    static void *videoLock(void *opaque, void **planes);
+    static void videoUnlock(void *opaque, void *picture, void *const *planes);
+    static void videoDisplay(void *opaque, void *picture);
+    // libvlc's video thread: the size of the current media's picture without padding, when the
+    // media reports it already.
+    QSize knownVisibleSize() const;
 
     void startMedia(libvlc_media_t *media, int startSeconds);
     void setPlayingState(bool playing);
@@ -138,7 +151,10 @@ private:
 
     libvlc_instance_t *m_instance = nullptr;
     libvlc_media_player_t *m_mediaPlayer = nullptr;
-    QPointer<VlcVideoItem> m_videoItem;
+    VideoFrameSink *m_videoItem = nullptr;
+    // What libvlc's video callbacks reach: the sink of each attach. A video output that libvlc
+    // set up before a later attach keeps its route, so routes live as long as the player.
+    std::vector<std::unique_ptr<VideoRoute>> m_videoRoutes;
     int m_aspectMode = 0;
     bool m_aspectResolved = false;
     bool m_aspectPollPending = false;

@@ -3,13 +3,18 @@
 
 #pragma once
 
+#include "videoframesink.h"
+#include "videopicture.h"
+
 #include <QMutex>
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
+#include <array>
 #include <atomic>
+#include <memory>
 
 class VlcPlayer;
 
@@ -23,9 +28,16 @@ double effectiveVideoAspect(double forcedAspect, double sourceAspect, QSize fram
 // or an aspect that is not positive.
 QRectF letterboxRect(QSizeF bounds, double aspect);
 
-// Qt Quick item that paints the frames of a VlcPlayer. libvlc renders in software (RV32) into a
-// buffer owned by the item; every scene-graph update copies the latest picture into a texture.
-class VlcVideoItem : public QQuickItem
+// Qt Quick item that shows the pictures of a VlcPlayer. libvlc writes each picture once, in the
+// decoder's planar YUV chroma, into one of three buffers owned by the item; the scene graph
+// uploads the latest one into textures that it keeps, and the GPU converts the colours
+// (VideoNode). Without a GPU (the software scene graph) the picture is converted on the CPU.
+//
+// Threads: the VideoFrameSink picture calls run on libvlc's video output thread; properties,
+// signals and the aspects on the GUI thread; updatePaintNode on the render thread while the GUI
+// thread waits. The frame mutex guards the buffers' states, the layout and the aspects, and is
+// only held for those few words: libvlc writes and the scene graph uploads without it.
+class VlcVideoItem : public QQuickItem, public VideoFrameSink
 {
     Q_OBJECT
     Q_PROPERTY(VlcPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
@@ -40,23 +52,27 @@ public:
     VlcPlayer *player() const { return m_player; }
     void setPlayer(VlcPlayer *player);
 
-    // Set by the player: the aspect measured from the media (0 = not measured) and the aspect
-    // forced by the user's aspect mode (0 = none).
-    void setSourceAspect(double aspect);
-    void setForcedAspect(double aspect);
+    // Set by the player: the aspect measured from the media (0 = not measured), the aspect
+    // forced by the user's aspect mode (0 = none) and the media's visible size (empty = unknown).
+    void setSourceAspect(double aspect) override;
+    void setForcedAspect(double aspect) override;
+    void setVisibleSize(QSize size) override;
 
     double sourceAspect() const;
     double forcedAspect() const;
+    QSize visibleSize() const;
+    // The size of the pictures libvlc writes (0x0 without a format).
     QSize frameSize() const;
+    // The layout of those pictures (invalid without a format).
+    PictureLayout frameLayout() const;
 
-    // libvlc software-rendering callbacks; the opaque pointer is the item. Installed by
-    // VlcPlayer::attachVideoItem, run on libvlc's video output thread.
-    static unsigned formatSetup(void **opaque, char *chroma, unsigned *width, unsigned *height,
-                                unsigned *pitches, unsigned *lines);
-    static void formatCleanup(void *opaque);
-    static void *lockFrame(void *opaque, void **planes);
-    static void unlockFrame(void *opaque, void *picture, void *const *planes);
-    static void displayFrame(void *opaque, void *picture);
+    // VideoFrameSink, on libvlc's video output thread.
+    unsigned setupFormat(char *chroma, unsigned *width, unsigned *height, unsigned *pitches,
+                         unsigned *lines, QSize visible) override;
+    void cleanupFormat() override;
+    void *lockFrame(void **planes) override;
+    void unlockFrame(void *picture) override;
+    void displayFrame(void *picture) override;
 
 signals:
     void playerChanged();
@@ -64,19 +80,32 @@ signals:
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private slots:
     void onFrameReady();
 
 private:
-    void freeFrameLocked();
+    enum class SlotState { Free, Writing, Ready, Shown };
+    // The buffers of one video format. The scene graph may still show a picture of a format
+    // that libvlc has already replaced, so the set is shared.
+    struct FrameSet
+    {
+        PictureLayout layout;
+        std::array<std::unique_ptr<uchar[]>, 3> buffers;
+        std::array<SlotState, 3> states{SlotState::Free, SlotState::Free, SlotState::Free};
+    };
+
+    void releaseShownLocked();
 
     QPointer<VlcPlayer> m_player;
     mutable QMutex m_frameMutex;
-    uchar *m_frameBuffer = nullptr;
-    int m_frameWidth = 0;
-    int m_frameHeight = 0;
+    std::shared_ptr<FrameSet> m_frames;      // the current format's buffers; null without a format
+    int m_readySlot = -1;                    // the latest complete picture not yet taken
+    std::shared_ptr<FrameSet> m_shownFrames; // the set of the picture on screen
+    int m_shownSlot = -1;
     double m_sourceAspect = 0.0;
     double m_forcedAspect = 0.0;
+    QSize m_visibleSize;
     std::atomic<bool> m_firstFrameSeen{false};
 };

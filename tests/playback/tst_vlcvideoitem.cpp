@@ -10,40 +10,49 @@
 #include "vlcvideoitem.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 namespace {
 
-// A picture of one colour, handed to the item the way libvlc does: format set-up (optional),
-// lock, write, unlock, display.
-void feedFrame(VlcVideoItem *item, unsigned width, unsigned height, QRgb colour, bool setUp = true)
+// A grey picture of luma `luma` (16 black, 235 white), handed to the item the way libvlc does:
+// format set-up (optional, I420 at the given size), lock, write, unlock, display.
+void feedFrame(VlcVideoItem *item, unsigned width, unsigned height, int luma, bool setUp = true)
 {
-    void *opaque = item;
     if (setUp) {
-        char chroma[5] = {};
+        char chroma[5] = "I420";
         unsigned w = width;
         unsigned h = height;
         unsigned pitches[3] = {};
         unsigned lines[3] = {};
-        QCOMPARE(VlcVideoItem::formatSetup(&opaque, chroma, &w, &h, pitches, lines), 1u);
-        QCOMPARE(QByteArray(chroma), QByteArray("RV32"));
-        QCOMPARE(pitches[0], width * 4);
+        QCOMPARE(item->setupFormat(chroma, &w, &h, pitches, lines, QSize()), 1u);
+        QCOMPARE(QByteArray(chroma), QByteArray("I420"));
+        QCOMPARE(w, width);
+        QCOMPARE(h, height);
+        QVERIFY(pitches[0] >= width);
         QCOMPARE(lines[0], height);
+        QCOMPARE(lines[1], (height + 1) / 2);
     }
+    const PictureLayout layout = item->frameLayout();
+    QVERIFY(layout.isValid());
     void *planes[3] = {};
-    void *picture = VlcVideoItem::lockFrame(opaque, planes);
-    QVERIFY(planes[0]);
-    QCOMPARE(picture, planes[0]);
-    auto *pixels = static_cast<quint32 *>(planes[0]);
-    std::fill(pixels, pixels + size_t(width) * height, quint32(colour));
-    VlcVideoItem::unlockFrame(opaque, picture, planes);
-    VlcVideoItem::displayFrame(opaque, picture);
+    void *picture = item->lockFrame(planes);
+    QVERIFY(picture);
+    for (int plane = 0; plane < 3; ++plane) {
+        QVERIFY(planes[plane]);
+        std::memset(planes[plane], plane == 0 ? luma : 128,
+                    size_t(layout.pitches[size_t(plane)]) * size_t(layout.lines[size_t(plane)]));
+    }
+    item->unlockFrame(picture);
+    item->displayFrame(picture);
 }
 
 // Bounding box of the pixels that are not (nearly) black.
@@ -107,6 +116,11 @@ private slots:
     void destroyingItemDetachesFromPlayer();
     void destroyingPlayerFirstLeavesItemSafe();
     void sampleRecordingFirstFrame();
+    void formatAnswer_data();
+    void formatAnswer();
+    void coloursAndEdges_data();
+    void coloursAndEdges();
+    void pausedPictureFollowsResize();
 
 private:
     void showWindow(int width, int height);
@@ -122,8 +136,13 @@ private:
 
 void TestVlcVideoItem::initTestCase()
 {
-    // No GPU here: the software scene graph paints, and grabbing the window reads it back.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Without a display there is no GPU: the software scene graph paints, and grabbing the
+    // window reads it back. Under an X server (the "_opengl" run of this test) the scene graph
+    // draws through OpenGL as the program does, and the GPU converts the colours.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    qInfo("scene graph: %s",
+          QGuiApplication::platformName() == QLatin1String("offscreen") ? "software" : "OpenGL");
     QVERIFY(m_dir.isValid());
     testmedia::StreamOptions first;
     first.seconds = 4;
@@ -227,22 +246,22 @@ void TestVlcVideoItem::callbacksAnnounceFirstFrameOncePerSetup()
 {
     QSignalSpy first(m_item, &VlcVideoItem::firstFrameReceived);
 
-    feedFrame(m_item, 64, 36, qRgb(200, 30, 30));
+    feedFrame(m_item, 64, 36, 200);
     QCOMPARE(m_item->frameSize(), QSize(64, 36));
     QCOMPARE(first.count(), 0); // announced on the GUI thread, not from libvlc's
     QTRY_COMPARE(first.count(), 1);
 
     for (int i = 0; i < 5; ++i)
-        feedFrame(m_item, 64, 36, qRgb(30, 200, 30), false);
+        feedFrame(m_item, 64, 36, 120, false);
     QTest::qWait(100);
     QCOMPARE(first.count(), 1);
 
     // A new format set-up (a new media, or a format change) announces its first picture again.
-    feedFrame(m_item, 32, 18, qRgb(30, 30, 200));
+    feedFrame(m_item, 32, 18, 80);
     QCOMPARE(m_item->frameSize(), QSize(32, 18));
     QTRY_COMPARE(first.count(), 2);
 
-    VlcVideoItem::formatCleanup(m_item);
+    m_item->cleanupFormat();
     QCOMPARE(m_item->frameSize(), QSize(0, 0));
 }
 
@@ -277,7 +296,7 @@ void TestVlcVideoItem::paintsLetterboxed()
     showWindow(window.width(), window.height());
     m_item->setSourceAspect(source);
     m_item->setForcedAspect(VlcPlayer::forcedAspectForMode(mode));
-    feedFrame(m_item, unsigned(frame.width()), unsigned(frame.height()), qRgb(240, 240, 240));
+    feedFrame(m_item, unsigned(frame.width()), unsigned(frame.height()), 230);
     QSignalSpy first(m_item, &VlcVideoItem::firstFrameReceived);
     QTRY_COMPARE(first.count(), 1);
 
@@ -309,7 +328,7 @@ void TestVlcVideoItem::stillPictureFollowsResize()
     QFETCH(QRectF, expected);
 
     showWindow(before.width(), before.height());
-    feedFrame(m_item, 320, 180, qRgb(240, 240, 240));
+    feedFrame(m_item, 320, 180, 230);
     const QRectF first = letterboxRect(QSizeF(before), 16.0 / 9.0);
     QTRY_VERIFY2(near(pictureBounds(m_window->grabWindow()), first),
                  qPrintable(describe(pictureBounds(m_window->grabWindow()), first)));
@@ -325,10 +344,10 @@ void TestVlcVideoItem::stillPictureFollowsResize()
 void TestVlcVideoItem::cleanupRemovesPicture()
 {
     showWindow(320, 240);
-    feedFrame(m_item, 64, 48, qRgb(240, 240, 240));
+    feedFrame(m_item, 64, 48, 230);
     QTRY_VERIFY(!pictureBounds(m_window->grabWindow()).isEmpty());
 
-    VlcVideoItem::formatCleanup(m_item);
+    m_item->cleanupFormat();
     m_item->update();
     QTRY_VERIFY(pictureBounds(m_window->grabWindow()).isEmpty());
 }
@@ -469,6 +488,312 @@ void TestVlcVideoItem::sampleRecordingFirstFrame()
     const QRect painted = pictureBounds(firstFrame);
     const QRectF expected(0, 60, 640, 360);
     QVERIFY2(near(painted, expected, 2.0), qPrintable(describe(painted, expected)));
+}
+
+void TestVlcVideoItem::formatAnswer_data()
+{
+    QTest::addColumn<QByteArray>("proposed");
+    QTest::addColumn<QSize>("proposedSize");
+    QTest::addColumn<QSize>("visible");
+    QTest::addColumn<QByteArray>("chroma");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("planes");
+
+    // libvlc rescales the visible picture onto whatever size is answered: the visible size,
+    // where known, makes that a copy.
+    QTest::newRow("1080-line H.264: the visible size, not the padded one")
+        << QByteArray("I420") << QSize(1920, 1090) << QSize(1920, 1080) << QByteArray("I420")
+        << QSize(1920, 1080) << 3;
+    QTest::newRow("visible size not known yet: the proposed size")
+        << QByteArray("I420") << QSize(1920, 1088) << QSize() << QByteArray("I420")
+        << QSize(1920, 1088) << 3;
+    QTest::newRow("a visible size larger than the picture is not believed")
+        << QByteArray("I420") << QSize(720, 480) << QSize(1920, 1080) << QByteArray("I420")
+        << QSize(720, 480) << 3;
+    QTest::newRow("full-range 4:2:0 stays")
+        << QByteArray("J420") << QSize(1280, 738) << QSize(1280, 720) << QByteArray("J420")
+        << QSize(1280, 720) << 3;
+    QTest::newRow("4:2:2 stays") << QByteArray("I422") << QSize(720, 576) << QSize(720, 576)
+                                 << QByteArray("I422") << QSize(720, 576) << 3;
+    QTest::newRow("NV12 stays, two planes") << QByteArray("NV12") << QSize(640, 360) << QSize()
+                                            << QByteArray("NV12") << QSize(640, 360) << 2;
+    QTest::newRow("RGB becomes I420") << QByteArray("RV32") << QSize(640, 360) << QSize()
+                                      << QByteArray("I420") << QSize(640, 360) << 3;
+    QTest::newRow("a hardware surface becomes I420")
+        << QByteArray("VAOP") << QSize(1920, 1088) << QSize() << QByteArray("I420")
+        << QSize(1920, 1088) << 3;
+}
+
+void TestVlcVideoItem::formatAnswer()
+{
+    QFETCH(QByteArray, proposed);
+    QFETCH(QSize, proposedSize);
+    QFETCH(QSize, visible);
+    QFETCH(QByteArray, chroma);
+    QFETCH(QSize, size);
+    QFETCH(int, planes);
+
+    char answer[5] = {};
+    std::memcpy(answer, proposed.constData(), 4);
+    unsigned width = unsigned(proposedSize.width());
+    unsigned height = unsigned(proposedSize.height());
+    unsigned pitches[3] = {};
+    unsigned lines[3] = {};
+    QCOMPARE(m_item->setupFormat(answer, &width, &height, pitches, lines, visible), 1u);
+    QCOMPARE(QByteArray(answer), chroma);
+    QCOMPARE(QSize(int(width), int(height)), size);
+    QCOMPARE(m_item->frameSize(), size);
+
+    const bool halfLines = chroma != "I422";
+    const unsigned chromaBytes = chroma == "NV12" ? 2 * ((width + 1) / 2) : (width + 1) / 2;
+    QVERIFY(pitches[0] >= width);
+    QCOMPARE(lines[0], height);
+    for (int plane = 1; plane < planes; ++plane) {
+        QVERIFY(pitches[plane] >= chromaBytes);
+        QCOMPARE(lines[plane], halfLines ? (height + 1) / 2 : height);
+    }
+    for (int plane = planes; plane < 3; ++plane)
+        QCOMPARE(pitches[plane], 0u);
+
+    // Every plane lies inside the picture's buffer and apart from the others.
+    void *planePointers[3] = {};
+    void *picture = m_item->lockFrame(planePointers);
+    QVERIFY(picture);
+    const PictureLayout layout = m_item->frameLayout();
+    for (int plane = 0; plane < planes; ++plane) {
+        const auto *start = static_cast<const uchar *>(planePointers[plane]);
+        const size_t end = size_t(start - static_cast<const uchar *>(picture)) +
+                           size_t(pitches[plane]) * lines[plane];
+        QVERIFY(end <= layout.bytes);
+        if (plane + 1 < planes)
+            QCOMPARE(static_cast<const uchar *>(planePointers[plane + 1]) - start,
+                     qint64(pitches[plane]) * lines[plane]);
+    }
+    m_item->unlockFrame(picture);
+    m_item->cleanupFormat();
+    QCOMPARE(m_item->frameSize(), QSize(0, 0));
+}
+
+namespace {
+
+// A test pattern of four colour bars between a white band at the top and one at the bottom,
+// encoded with the colour matrix a player must use for its size (BT.709 for HD, BT.601 for SD)
+// in limited range.
+struct Pattern
+{
+    QSize size;
+    int band = 0; // rows of each white band
+    QString codec;
+    bool hd = false;
+};
+
+const QRgb kBars[4] = {qRgb(0xC0, 0x30, 0x30), qRgb(0x30, 0xC0, 0x30), qRgb(0x30, 0x30, 0xC0),
+                       qRgb(0xC8, 0xC8, 0x40)};
+
+QString makePattern(const QString &dir, const QString &name, const Pattern &pattern)
+{
+    const QString path = QDir(dir).filePath(name);
+    const int barWidth = pattern.size.width() / 4;
+    const int barHeight = pattern.size.height() - 2 * pattern.band;
+    QString graph;
+    for (int i = 0; i < 4; ++i) {
+        graph += QStringLiteral("color=c=0x%1:s=%2x%3:r=25:d=3,format=gbrp[b%4];")
+                     .arg(kBars[i] & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                     .arg(barWidth)
+                     .arg(barHeight)
+                     .arg(i);
+    }
+    const QString matrix = pattern.hd ? QStringLiteral("bt709") : QStringLiteral("bt601");
+    graph += QStringLiteral("[b0][b1][b2][b3]hstack=4,pad=%1:%2:0:%3:white,"
+                            "scale=out_color_matrix=%4:out_range=tv,format=yuv420p")
+                 .arg(pattern.size.width())
+                 .arg(pattern.size.height())
+                 .arg(pattern.band)
+                 .arg(matrix);
+    const QString tag = pattern.hd ? QStringLiteral("bt709") : QStringLiteral("smpte170m");
+    QStringList args{QStringLiteral("-v"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     graph,
+                     QStringLiteral("-c:v"),
+                     pattern.codec};
+    if (pattern.codec == QLatin1String("libx264"))
+        args << QStringLiteral("-preset") << QStringLiteral("ultrafast");
+    else
+        args << QStringLiteral("-b:v") << QStringLiteral("8M");
+    args << QStringLiteral("-colorspace") << tag << QStringLiteral("-color_primaries") << tag
+         << QStringLiteral("-color_trc") << tag << QStringLiteral("-color_range")
+         << QStringLiteral("tv") << QStringLiteral("-threads") << QStringLiteral("1")
+         << QStringLiteral("-f") << QStringLiteral("mpegts") << path;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+        qWarning() << "ffmpeg failed:" << ffmpeg.readAll();
+        return {};
+    }
+    return path;
+}
+
+// The mean colour of a small square around `centre`.
+QRgb meanColour(const QImage &image, QPoint centre, int radius = 6)
+{
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    int n = 0;
+    for (int y = centre.y() - radius; y <= centre.y() + radius; ++y) {
+        for (int x = centre.x() - radius; x <= centre.x() + radius; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            r += qRed(pixel);
+            g += qGreen(pixel);
+            b += qBlue(pixel);
+            ++n;
+        }
+    }
+    return qRgb(r / n, g / n, b / n);
+}
+
+// Rows of the longest run of white pixels in column `x` between `top` and `bottom`.
+QPair<int, int> whiteRun(const QImage &image, int x, int top, int bottom)
+{
+    int bestStart = -1;
+    int bestLength = 0;
+    int start = -1;
+    for (int y = top; y <= bottom + 1; ++y) {
+        const bool white = y <= bottom && qGray(image.pixel(x, y)) > 220;
+        if (white && start < 0)
+            start = y;
+        if (!white && start >= 0) {
+            if (y - start > bestLength) {
+                bestLength = y - start;
+                bestStart = start;
+            }
+            start = -1;
+        }
+    }
+    return {bestStart, bestLength};
+}
+
+} // namespace
+
+void TestVlcVideoItem::coloursAndEdges_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<bool>("hd");
+
+    // 1080 lines of H.264 come padded to 1090 from the decoder, 480 lines of MPEG-2 do not.
+    QTest::newRow("HD H.264 1920x1080, BT.709")
+        << QSize(1920, 1080) << 40 << QStringLiteral("libx264") << true;
+    QTest::newRow("SD MPEG-2 720x480, BT.601")
+        << QSize(720, 480) << 16 << QStringLiteral("mpeg2video") << false;
+}
+
+void TestVlcVideoItem::coloursAndEdges()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, band);
+    QFETCH(QString, codec);
+    QFETCH(bool, hd);
+
+    const QString clip = makePattern(m_dir.path(), QStringLiteral("bars-%1.ts").arg(size.height()),
+                                     {size, band, codec, hd});
+    QVERIFY(!clip.isEmpty());
+
+    // A 16:10 window: the HD picture is shown 1:1 with bars above and below, the SD picture
+    // (pixel ratio 1.5) full height with bars left and right.
+    const QSize windowSize(1920, 1200);
+    showWindow(windowSize.width(), windowSize.height());
+    m_player = std::make_unique<VlcPlayer>();
+    m_item->setPlayer(m_player.get());
+    QSignalSpy first(m_item, &VlcVideoItem::firstFrameReceived);
+    m_player->open(QUrl::fromLocalFile(clip));
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_item->visibleSize(), size, 10000);
+    QTRY_VERIFY(m_player->time() >= 500);
+    const QImage shot = m_window->grabWindow();
+    const QString png =
+        QDir(QStringLiteral(QT_TESTCASE_BUILDDIR))
+            .filePath(QStringLiteral("colour_bars_%1_%2.png")
+                          .arg(size.height())
+                          .arg(QGuiApplication::platformName() == QLatin1String("offscreen")
+                                   ? QStringLiteral("software")
+                                   : QStringLiteral("opengl")));
+    QVERIFY(shot.save(png));
+    qInfo("colour bars: %s (pictures %dx%d from libvlc)", qPrintable(png),
+          m_item->frameSize().width(), m_item->frameSize().height());
+
+    // Edges: the whole visible picture and nothing else, at the measured aspect.
+    const QRectF expected =
+        letterboxRect(QSizeF(windowSize), double(size.width()) / double(size.height()));
+    const QRect painted = pictureBounds(shot);
+    QVERIFY2(near(painted, expected, 1.5), qPrintable(describe(painted, expected)));
+
+    // The white bands keep their height at both edges: no padding rows, no stretch.
+    const double scale = expected.height() / size.height();
+    const int column = int(expected.center().x());
+    const int middle = int(expected.center().y());
+    const QPair<int, int> top = whiteRun(shot, column, int(expected.top()), middle);
+    const QPair<int, int> bottom = whiteRun(shot, column, middle, int(expected.bottom()) - 1);
+    const double bandRows = band * scale;
+    QVERIFY2(qAbs(top.first - expected.top()) <= 1.5 && qAbs(top.second - bandRows) <= 2.0,
+             qPrintable(QStringLiteral("top band at %1, %2 rows; expected at %3, %4 rows")
+                            .arg(top.first)
+                            .arg(top.second)
+                            .arg(expected.top())
+                            .arg(bandRows)));
+    QVERIFY2(qAbs(bottom.first + bottom.second - expected.bottom()) <= 1.5 &&
+                 qAbs(bottom.second - bandRows) <= 2.0,
+             qPrintable(QStringLiteral("bottom band ends at %1, %2 rows; expected at %3, %4 rows")
+                            .arg(bottom.first + bottom.second)
+                            .arg(bottom.second)
+                            .arg(expected.bottom())
+                            .arg(bandRows)));
+
+    // Colours: the middle of each bar within a few steps of what was encoded.
+    const int tolerance = 8;
+    for (int i = 0; i < 4; ++i) {
+        const QPoint centre(int(expected.left() + expected.width() * (i + 0.5) / 4.0), middle);
+        const QRgb seen = meanColour(shot, centre);
+        const QRgb wanted = kBars[i];
+        QVERIFY2(qAbs(qRed(seen) - qRed(wanted)) <= tolerance &&
+                     qAbs(qGreen(seen) - qGreen(wanted)) <= tolerance &&
+                     qAbs(qBlue(seen) - qBlue(wanted)) <= tolerance,
+                 qPrintable(QStringLiteral("bar %1: seen %2, expected %3")
+                                .arg(i)
+                                .arg(seen & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                .arg(wanted & 0xFFFFFF, 6, 16, QLatin1Char('0'))));
+    }
+}
+
+void TestVlcVideoItem::pausedPictureFollowsResize()
+{
+    showWindow(640, 480);
+    m_player = std::make_unique<VlcPlayer>();
+    m_item->setPlayer(m_player.get());
+    QSignalSpy first(m_item, &VlcVideoItem::firstFrameReceived);
+    m_player->open(QUrl::fromLocalFile(m_first)); // 320x240
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, 10000);
+    QVERIFY(waitPlaying());
+    m_player->toggle();
+    QTRY_VERIFY(!m_player->playing());
+    const QRectF before = letterboxRect(QSizeF(640, 480), 4.0 / 3.0);
+    QTRY_VERIFY2(near(pictureBounds(m_window->grabWindow()), before),
+                 qPrintable(describe(pictureBounds(m_window->grabWindow()), before)));
+
+    // Paused: no picture arrives, the new size alone must move it (a full-screen switch).
+    const QSize after(800, 450);
+    m_window->resize(after);
+    m_item->setSize(QSizeF(after));
+    const QRectF expected = letterboxRect(QSizeF(after), 4.0 / 3.0);
+    QTRY_VERIFY2(near(pictureBounds(m_window->grabWindow()), expected),
+                 qPrintable(describe(pictureBounds(m_window->grabWindow()), expected)));
+    QVERIFY(!m_player->playing());
 }
 
 QTEST_MAIN(TestVlcVideoItem)
