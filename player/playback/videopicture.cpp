@@ -33,7 +33,21 @@ constexpr ChromaInfo kChromas[] = {
     {"NV12", QVideoFrameFormat::Format_NV12, false, true},
 };
 
+// libvlc's opaque surfaces of hardware decoders (VA-API, VDPAU, DXVA2, D3D11, Android, MMAL,
+// VideoToolbox): their pixels are not in memory.
+constexpr const char *kHardwarePrefixes[] = {"VAO", "VDV",  "VDO",  "DXA",
+                                             "DX1", "ANOP", "MMAL", "CVP"};
+
 } // namespace
+
+bool isHardwareSurface(const QByteArray &chroma)
+{
+    for (const char *prefix : kHardwarePrefixes) {
+        if (chroma.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
 
 QVideoFrameFormat::ColorSpace PictureLayout::colorSpace() const
 {
@@ -54,6 +68,8 @@ QVideoFrameFormat PictureLayout::frameFormat() const
 PictureLayout pictureLayoutFor(const QByteArray &proposedChroma, QSize size)
 {
     PictureLayout layout;
+    if (isHardwareSurface(proposedChroma))
+        return layout;
     if (size.width() <= 0 || size.height() <= 0 || size.width() > kMaxSide ||
         size.height() > kMaxSide)
         return layout;

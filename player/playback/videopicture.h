@@ -34,7 +34,12 @@ struct PictureLayout
 };
 
 // The layout for a picture of `size` in the chroma libvlc proposes. Chromas the item cannot show
-// as they are become I420 (libvlc then converts). Invalid for an empty or oversized picture.
+// as they are become I420 (libvlc then converts). Invalid for an empty or oversized picture, and
+// for a hardware decoder's surface: refused, libvlc decodes in software at once (accepting it
+// makes libvlc look for a way to read it back, and where there is none the first pictures are
+// lost, up to the next key frame).
+bool isHardwareSurface(const QByteArray &chroma);
+PictureLayout pictureLayoutFor(const QByteArray &proposedChroma, QSize size);
 PictureLayout pictureLayoutFor(const QByteArray &proposedChroma, QSize size);
 
 // The matrix that turns (Y', Cb, Cr, 1), each read as 0..1 from 8-bit samples, into R'G'B' for

@@ -85,14 +85,20 @@ VlcPlayer::VlcPlayer(QObject *parent)
 }
 
 // The opaque pointer of libvlc's video callbacks: the player (for the media's facts) and the
-// sink that one attach installed. `awaitingFirstPicture` is set by each format set-up and taken
-// by the next displayed picture.
+// sink that one attach installed.
 struct VlcPlayer::VideoRoute
 {
     VlcPlayer *player = nullptr;
     VideoFrameSink *sink = nullptr;
-    std::atomic<bool> awaitingFirstPicture{false};
+    // Pictures after a format set-up that still trigger an aspect lookup.
+    std::atomic<int> picturesToLookAt{0};
 };
+
+namespace {
+// The first pictures of a format each look for the aspect once more (cheap while it is
+// resolved): libvlc reports a stream's size a little after the first picture at times.
+constexpr int kAspectLookupPictures = 10;
+} // namespace
 
 VlcPlayer::~VlcPlayer()
 {
@@ -167,7 +173,7 @@ unsigned VlcPlayer::videoSetup(void **opaque, char *chroma, unsigned *width, uns
     const QSize visible = route->player->knownVisibleSize();
     const unsigned buffers =
         route->sink->setupFormat(chroma, width, height, pitches, lines, visible);
-    route->awaitingFirstPicture.store(true);
+    route->picturesToLookAt.store(kAspectLookupPictures);
     return buffers;
 }
 
@@ -191,10 +197,10 @@ void VlcPlayer::videoDisplay(void *opaque, void *picture)
 {
     auto *route = static_cast<VideoRoute *>(opaque);
     // Some streams report no picture size when the video output is created; by the first shown
-    // picture the decoder knows it, so look again there instead of showing the first second at
-    // the wrong shape. Posted before the picture itself, so the aspect is in place when the
+    // pictures the decoder knows it, so look again there instead of showing the first second at
+    // the wrong shape. Posted before the picture itself, so an aspect found is in place when the
     // item announces its first picture.
-    if (route->awaitingFirstPicture.exchange(false)) {
+    if (route->picturesToLookAt.load() > 0 && route->picturesToLookAt.fetch_sub(1) > 0) {
         VlcPlayer *player = route->player;
         QMetaObject::invokeMethod(
             player, [player] { player->resolveVideoAspect(); }, Qt::QueuedConnection);

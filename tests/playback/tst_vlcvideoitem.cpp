@@ -519,9 +519,13 @@ void TestVlcVideoItem::formatAnswer_data()
                                             << QByteArray("NV12") << QSize(640, 360) << 2;
     QTest::newRow("RGB becomes I420") << QByteArray("RV32") << QSize(640, 360) << QSize()
                                       << QByteArray("I420") << QSize(640, 360) << 3;
-    QTest::newRow("a hardware surface becomes I420")
-        << QByteArray("VAOP") << QSize(1920, 1088) << QSize() << QByteArray("I420")
-        << QSize(1920, 1088) << 3;
+    // A hardware decoder's surface is refused: libvlc decodes in software at once.
+    QTest::newRow("VA-API surface refused")
+        << QByteArray("VAOP") << QSize(1920, 1088) << QSize() << QByteArray() << QSize() << 0;
+    QTest::newRow("VDPAU surface refused")
+        << QByteArray("VDV0") << QSize(1920, 1088) << QSize() << QByteArray() << QSize() << 0;
+    QTest::newRow("D3D11 surface refused")
+        << QByteArray("DX11") << QSize(1920, 1088) << QSize() << QByteArray() << QSize() << 0;
 }
 
 void TestVlcVideoItem::formatAnswer()
@@ -539,6 +543,13 @@ void TestVlcVideoItem::formatAnswer()
     unsigned height = unsigned(proposedSize.height());
     unsigned pitches[3] = {};
     unsigned lines[3] = {};
+    if (planes == 0) {
+        QCOMPARE(m_item->setupFormat(answer, &width, &height, pitches, lines, visible), 0u);
+        QCOMPARE(m_item->frameSize(), QSize(0, 0));
+        void *planePointers[3] = {};
+        QCOMPARE(m_item->lockFrame(planePointers), nullptr);
+        return;
+    }
     QCOMPARE(m_item->setupFormat(answer, &width, &height, pitches, lines, visible), 1u);
     QCOMPARE(QByteArray(answer), chroma);
     QCOMPARE(QSize(int(width), int(height)), size);
