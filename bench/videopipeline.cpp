@@ -22,8 +22,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QProcess>
 #include <QQuickWindow>
 #include <QTimer>
@@ -62,6 +64,35 @@ double processCpuSeconds()
 }
 
 // CPU seconds of this process's live threads whose name starts with `prefix`.
+// CPU seconds of this process's live threads, by thread name.
+QMap<QByteArray, double> cpuByThreadName()
+{
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    QMap<QByteArray, double> byName;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs);
+    for (const QString &task : tasks) {
+        if (task.startsWith(QLatin1Char('.')))
+            continue;
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('(');
+        const int close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        QByteArray name = line.mid(open + 1, close - open - 1);
+        if (task.toLongLong() == qint64(getpid()))
+            name = "main";
+        else if (name.startsWith("llvmpipe"))
+            name = "llvmpipe-*";
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 12)
+            byName[name] += (fields[11].toDouble() + fields[12].toDouble()) / tick;
+    }
+    return byName;
+}
+
 double threadCpuSeconds(const QByteArray &prefix)
 {
     const double tick = double(sysconf(_SC_CLK_TCK));
@@ -194,16 +225,23 @@ struct Figures
     qint64 shown = -1;
     qint64 dropped = -1;
     qint64 painted = -1; // frames the window drew (real path only)
+    QSize pictureSize;   // the pictures libvlc wrote (real path only)
     QString loadBefore;
     QString loadAfter;
+    QMap<QByteArray, double> threads; // live threads' CPU during the run, by name
 };
 
+// Runs the event loop until `done` or the timeout, looking every 10 ms. The loop sleeps in
+// between: a loop that spins would count as the real path's CPU.
 void waitFor(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && clock.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 // Norplay's own path: the player and the item in a window of 1280x720.
@@ -238,6 +276,7 @@ Figures runRealPath(const Clip &clip, int seconds)
 
     f.loadBefore = loadAverage();
     const double cpu0 = processCpuSeconds();
+    const QMap<QByteArray, double> threads0 = cpuByThreadName();
     const double raster0 = threadCpuSeconds("llvmpipe");
     const qint64 painted0 = painted.load();
     clock.start();
@@ -245,6 +284,10 @@ Figures runRealPath(const Clip &clip, int seconds)
     waitFor([&] { return ended || player.time() >= qint64(seconds) * 1000; },
             (seconds + 30) * 1000);
     const VideoPictureCounts counts = player.videoPictureCounts();
+    f.pictureSize = item->frameSize();
+    f.threads = cpuByThreadName();
+    for (auto it = f.threads.begin(); it != f.threads.end(); ++it)
+        it.value() -= threads0.value(it.key());
     const double raster1 = threadCpuSeconds("llvmpipe");
     const double cpu1 = processCpuSeconds();
     f.wall = clock.elapsed() / 1000.0;
@@ -381,8 +424,17 @@ void printFigures(const char *label, const Figures &f)
                 static_cast<long long>(f.firstFrameMs), static_cast<long long>(f.decoded),
                 static_cast<long long>(f.shown), static_cast<long long>(f.dropped));
     if (f.painted >= 0)
-        std::printf(" window-frames=%lld", static_cast<long long>(f.painted));
+        std::printf(" window-frames=%lld pictures=%dx%d", static_cast<long long>(f.painted),
+                    f.pictureSize.width(), f.pictureSize.height());
     std::printf(" load=%s..%s\n", qPrintable(f.loadBefore), qPrintable(f.loadAfter));
+    if (!f.threads.isEmpty()) {
+        std::printf("  %-11s by thread:", "");
+        for (auto it = f.threads.cbegin(); it != f.threads.cend(); ++it) {
+            if (it.value() >= 0.05)
+                std::printf(" %s=%.2f", it.key().constData(), it.value());
+        }
+        std::printf(" (libvlc's threads that ended are not listed)\n");
+    }
 }
 
 } // namespace
