@@ -4,8 +4,9 @@
 // The video path from libvlc to the screen: Norplay's real VlcPlayer and VlcVideoItem in a real
 // window, against the least work that decodes the same clip (libvlc with the same arguments,
 // writing every picture into memory once, at the decoder's chroma and the visible size), both
-// measured in the same run. Two clips: H.264 1080p60 (made by mkrecording) and MPEG-2 1080i25
-// (made by ffmpeg), 30 s each.
+// measured in the same run. Clips of 30 s: H.264 1080p60 made by mkrecording, once as MPEG-TS
+// and once as fragmented MP4 behind the library's HLS playlists (the form the program plays a
+// local recording in), and MPEG-2 1080i25 made by ffmpeg.
 //
 // CPU is counted in CPU seconds of this process (threads that ended included). The software
 // rasteriser's threads ("llvmpipe-*") draw the window and are counted apart; the ratio compares
@@ -15,6 +16,7 @@
 // Usage: bench_videopipeline [--seconds N] [--clips DIR]
 // Prints per clip, ending in the line "clip=NAME ratio=X.XX dropped=N".
 // Needs an X display; without DISPLAY it runs itself under xvfb-run.
+#include "playlistgenerator.h"
 #include "recordingmaker.h"
 #include "vlcplayer.h"
 #include "vlcvideoitem.h"
@@ -167,6 +169,40 @@ bool makeClips(const QString &dir, QList<Clip> *clips)
     }
     clips->append({QStringLiteral("h264-1080p60"),
                    QDir(h264Folder).filePath(QStringLiteral("video1.ts")), QSize(1920, 1080)});
+
+    // The same picture as the program plays a local recording: fragmented MP4 behind the HLS
+    // playlists that the library writes for it.
+    const QString hlsFolder = QDir(dir).filePath(QStringLiteral("h264-1080p60-hls"));
+    const QString hlsDone = hlsFolder + QStringLiteral(".complete");
+    if (!QFile::exists(hlsDone)) {
+        std::printf("making a 30 s H.264 1080p60 fragmented MP4 recording with its playlists in "
+                    "%s ...\n",
+                    qPrintable(hlsFolder));
+        std::fflush(stdout);
+        mkrec::RecordingOptions options;
+        options.folder = hlsFolder;
+        options.variant = mkrec::Variant::FragmentedMp4;
+        options.durationSeconds = 30;
+        options.fragmentSeconds = 2;
+        options.width = 1920;
+        options.height = 1080;
+        options.frameRateNum = 60;
+        options.frameRateDen = 1;
+        options.audioTracks = 1;
+        const QString error = mkrec::makeRecording(options);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "mkrecording failed: %s\n", qPrintable(error));
+            return false;
+        }
+        const PlaylistGenerator::Result playlists = PlaylistGenerator::generatePlaylists(hlsFolder);
+        if (!playlists.ok) {
+            std::fprintf(stderr, "playlists failed: %s\n", qPrintable(playlists.error));
+            return false;
+        }
+        QFile(hlsDone).open(QIODevice::WriteOnly);
+    }
+    clips->append({QStringLiteral("h264-1080p60-hls"),
+                   QDir(hlsFolder).filePath(QStringLiteral("master.m3u8")), QSize(1920, 1080)});
 
     const QString mpeg2 = QDir(dir).filePath(QStringLiteral("mpeg2-1080i25.ts"));
     const QString mpeg2Done = mpeg2 + QStringLiteral(".complete");
