@@ -7,8 +7,10 @@
 #include "videoframesink.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QVariantMap>
 #include <QtDebug>
@@ -92,12 +94,16 @@ struct VlcPlayer::VideoRoute
     VideoFrameSink *sink = nullptr;
     // Pictures after a format set-up that still trigger an aspect lookup.
     std::atomic<int> picturesToLookAt{0};
+    std::atomic<bool> firstPicture{false};
 };
 
 namespace {
 // The first pictures of a format each look for the aspect once more (cheap while it is
 // resolved): libvlc reports a stream's size a little after the first picture at times.
 constexpr int kAspectLookupPictures = 10;
+// How long the first picture of a format waits for libvlc to report the stream's size, so that
+// it is drawn at its aspect from the start (a few milliseconds where it waits at all).
+constexpr int kFirstPictureSizeWaitMs = 100;
 } // namespace
 
 VlcPlayer::~VlcPlayer()
@@ -174,6 +180,7 @@ unsigned VlcPlayer::videoSetup(void **opaque, char *chroma, unsigned *width, uns
     const unsigned buffers =
         route->sink->setupFormat(chroma, width, height, pitches, lines, visible);
     route->picturesToLookAt.store(kAspectLookupPictures);
+    route->firstPicture.store(true);
     return buffers;
 }
 
@@ -197,9 +204,14 @@ void VlcPlayer::videoDisplay(void *opaque, void *picture)
 {
     auto *route = static_cast<VideoRoute *>(opaque);
     // Some streams report no picture size when the video output is created; by the first shown
-    // pictures the decoder knows it, so look again there instead of showing the first second at
-    // the wrong shape. Posted before the picture itself, so an aspect found is in place when the
-    // item announces its first picture.
+    // pictures libvlc knows it (the first one may have to wait a moment for it), so look again
+    // there instead of showing the first second at the wrong shape. Posted before the picture
+    // itself, so an aspect found is in place when the item announces its first picture.
+    if (route->firstPicture.exchange(false)) {
+        QDeadlineTimer deadline(kFirstPictureSizeWaitMs);
+        while (route->player->knownVisibleSize().isEmpty() && !deadline.hasExpired())
+            QThread::msleep(2);
+    }
     if (route->picturesToLookAt.load() > 0 && route->picturesToLookAt.fetch_sub(1) > 0) {
         VlcPlayer *player = route->player;
         QMetaObject::invokeMethod(
