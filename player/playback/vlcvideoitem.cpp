@@ -255,14 +255,6 @@ void VlcVideoItem::onFrameReady()
         emit firstFrameReceived();
 }
 
-void VlcVideoItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
-{
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    // A still (paused) picture has to follow the item's new size at once.
-    if (newGeometry.size() != oldGeometry.size())
-        update();
-}
-
 void VlcVideoItem::releaseShownLocked()
 {
     if (m_shownFrames && m_shownSlot >= 0)
