@@ -6,6 +6,7 @@
 #include <QVector4D>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -39,6 +40,28 @@ constexpr const char *kHardwarePrefixes[] = {"VAO", "VDV",  "VDO",  "DXA",
                                              "DX1", "ANOP", "MMAL", "CVP"};
 
 } // namespace
+
+namespace {
+
+// A side of `padded` samples that is a broadcast side padded to whole macroblocks: the broadcast
+// side, else `padded` itself.
+int unpaddedSide(int padded, std::initializer_list<int> broadcastSides)
+{
+    for (const int side : broadcastSides) {
+        const int aligned = (side + 31) / 32 * 32;
+        if (padded > side && padded <= aligned + 2)
+            return side;
+    }
+    return padded;
+}
+
+} // namespace
+
+QSize likelyVisibleSize(QSize proposed)
+{
+    return QSize(unpaddedSide(proposed.width(), {3840, 1920, 1440, 1280, 960, 720, 704, 640}),
+                 unpaddedSide(proposed.height(), {2160, 1080, 720, 576, 540, 480, 360, 240}));
+}
 
 bool isHardwareSurface(const QByteArray &chroma)
 {

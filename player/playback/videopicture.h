@@ -40,7 +40,14 @@ struct PictureLayout
 // lost, up to the next key frame).
 bool isHardwareSurface(const QByteArray &chroma);
 PictureLayout pictureLayoutFor(const QByteArray &proposedChroma, QSize size);
-PictureLayout pictureLayoutFor(const QByteArray &proposedChroma, QSize size);
+
+// The visible picture inside a decoder's padded size, for when libvlc proposes the padded size
+// before it can tell the visible one (H.264 in a transport stream: 1920x1090 for 1080 lines,
+// 1280x738 for 720, MPEG-2 1920x1088). Broadcast pictures come in a few sizes, and the decoder
+// pads each to a multiple of 32 lines plus at most two: a side just past one of those sizes is
+// taken as that size. Any other size is returned unchanged. Answering the visible size lets
+// libvlc copy the picture instead of rescaling it into the padded buffer.
+QSize likelyVisibleSize(QSize proposed);
 
 // The matrix that turns (Y', Cb, Cr, 1), each read as 0..1 from 8-bit samples, into R'G'B' for
 // the colour space and range of the layout.

@@ -150,6 +150,8 @@ unsigned VlcVideoItem::setupFormat(char *chroma, unsigned *width, unsigned *heig
     if (visible.isValid() && !visible.isEmpty() && visible.width() <= size.width() &&
         visible.height() <= size.height())
         size = visible;
+    else
+        size = likelyVisibleSize(size);
     const PictureLayout layout = pictureLayoutFor(QByteArray(chroma, 4), size);
 
     auto frames = std::make_shared<FrameSet>();

@@ -504,9 +504,18 @@ void TestVlcVideoItem::formatAnswer_data()
     QTest::newRow("1080-line H.264: the visible size, not the padded one")
         << QByteArray("I420") << QSize(1920, 1090) << QSize(1920, 1080) << QByteArray("I420")
         << QSize(1920, 1080) << 3;
-    QTest::newRow("visible size not known yet: the proposed size")
+    QTest::newRow("visible size not known yet: a padded 1080-line MPEG-2 picture")
         << QByteArray("I420") << QSize(1920, 1088) << QSize() << QByteArray("I420")
-        << QSize(1920, 1088) << 3;
+        << QSize(1920, 1080) << 3;
+    QTest::newRow("visible size not known yet: a padded 720-line H.264 picture")
+        << QByteArray("I420") << QSize(1280, 738) << QSize() << QByteArray("I420")
+        << QSize(1280, 720) << 3;
+    QTest::newRow("visible size not known yet: a size that is no padded broadcast size stays")
+        << QByteArray("I420") << QSize(1000, 1100) << QSize() << QByteArray("I420")
+        << QSize(1000, 1100) << 3;
+    QTest::newRow("visible size not known yet: an unpadded broadcast size stays")
+        << QByteArray("I420") << QSize(704, 480) << QSize() << QByteArray("I420") << QSize(704, 480)
+        << 3;
     QTest::newRow("a visible size larger than the picture is not believed")
         << QByteArray("I420") << QSize(720, 480) << QSize(1920, 1080) << QByteArray("I420")
         << QSize(720, 480) << 3;
