@@ -3,6 +3,7 @@
 
 #include "svp.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator64>
 #include <QtEndian>
 
@@ -45,6 +46,7 @@ quint32 storedSignature(const QByteArray &packet)
     return (quint32(p[53]) << 24) | (quint32(p[54]) << 16) | (quint32(p[57]) << 8) | p[58];
 }
 
+// The names are for the log, the messages for the user (translated in the context "SvpStatus").
 struct StatusText
 {
     const char *name;
@@ -52,31 +54,37 @@ struct StatusText
 };
 
 constexpr StatusText kStatusTexts[] = {
-    {"SUCCESS", "SVP request completed successfully"},
-    {"FAIL", "Generic failure indication"},
-    {"BUSY", "Remote device is serving the maximum number of clients"},
-    {"BAD_API", "SVP_API_XXX value in message not recognized/supported"},
-    {"NOT_READY", "Remote device is loading the play database"},
-    {"NOT_FOUND", "Requested entry not found"},
-    {"NO_DATA", "Recording has no data"},
-    {"APP_TOO_OLD", "Application is too old to allow decryption"},
-    {"DEVICE_ID_NOT_ALLOWED", "Encrypted recording was not made on this device"},
-    {"DATABASE_ERROR", "Database query failed"},
-    {"NO_LICENSE", "Remote play not allowed without a 14-day guide data subscription"},
-    {"NOT_SHARED", "Requested drive is not shared"},
-    {"NETWORK_FAIL", "Network failure"},
-    {"BAD_PROTOCOL", "Unsupported protocol version"},
-    {"PACKET_ERROR", "SVP message contains errors"},
-    {"BAD_RESPONSE", "Response message doesn't match request"},
-    {"PLAYBACK_NOT_ALLOWED", "Playback of recording not allowed"},
-    {"BAD_INSTANCE", "Request is based on stale data"},
-    {"NO_TUNER_AVAILABLE", "No free tuner is available to share"},
-    {"SW_TOO_OLD", "Software is too old to allow DRM (currently 90 days)"},
-    {"DRM_NOT_ALLOWED", "Device is not allowed to support DRM"},
-    {"DRM_NOT_ENABLED", "Device is not enabled for remote DRM"},
-    {"FILE_TOO_LARGE", "File is too large to transfer"},
-    {"FILE_CANCELLED", "File transfer is cancelled"},
-    {"RECORD_ACTIVE", "Recording is still active"},
+    {"SUCCESS", QT_TRANSLATE_NOOP("SvpStatus", "SVP request completed successfully")},
+    {"FAIL", QT_TRANSLATE_NOOP("SvpStatus", "Generic failure indication")},
+    {"BUSY",
+     QT_TRANSLATE_NOOP("SvpStatus", "Remote device is serving the maximum number of clients")},
+    {"BAD_API",
+     QT_TRANSLATE_NOOP("SvpStatus", "SVP_API_XXX value in message not recognized/supported")},
+    {"NOT_READY", QT_TRANSLATE_NOOP("SvpStatus", "Remote device is loading the play database")},
+    {"NOT_FOUND", QT_TRANSLATE_NOOP("SvpStatus", "Requested entry not found")},
+    {"NO_DATA", QT_TRANSLATE_NOOP("SvpStatus", "Recording has no data")},
+    {"APP_TOO_OLD", QT_TRANSLATE_NOOP("SvpStatus", "Application is too old to allow decryption")},
+    {"DEVICE_ID_NOT_ALLOWED",
+     QT_TRANSLATE_NOOP("SvpStatus", "Encrypted recording was not made on this device")},
+    {"DATABASE_ERROR", QT_TRANSLATE_NOOP("SvpStatus", "Database query failed")},
+    {"NO_LICENSE",
+     QT_TRANSLATE_NOOP("SvpStatus",
+                       "Remote play not allowed without a 14-day guide data subscription")},
+    {"NOT_SHARED", QT_TRANSLATE_NOOP("SvpStatus", "Requested drive is not shared")},
+    {"NETWORK_FAIL", QT_TRANSLATE_NOOP("SvpStatus", "Network failure")},
+    {"BAD_PROTOCOL", QT_TRANSLATE_NOOP("SvpStatus", "Unsupported protocol version")},
+    {"PACKET_ERROR", QT_TRANSLATE_NOOP("SvpStatus", "SVP message contains errors")},
+    {"BAD_RESPONSE", QT_TRANSLATE_NOOP("SvpStatus", "Response message doesn't match request")},
+    {"PLAYBACK_NOT_ALLOWED", QT_TRANSLATE_NOOP("SvpStatus", "Playback of recording not allowed")},
+    {"BAD_INSTANCE", QT_TRANSLATE_NOOP("SvpStatus", "Request is based on stale data")},
+    {"NO_TUNER_AVAILABLE", QT_TRANSLATE_NOOP("SvpStatus", "No free tuner is available to share")},
+    {"SW_TOO_OLD",
+     QT_TRANSLATE_NOOP("SvpStatus", "Software is too old to allow DRM (currently 90 days)")},
+    {"DRM_NOT_ALLOWED", QT_TRANSLATE_NOOP("SvpStatus", "Device is not allowed to support DRM")},
+    {"DRM_NOT_ENABLED", QT_TRANSLATE_NOOP("SvpStatus", "Device is not enabled for remote DRM")},
+    {"FILE_TOO_LARGE", QT_TRANSLATE_NOOP("SvpStatus", "File is too large to transfer")},
+    {"FILE_CANCELLED", QT_TRANSLATE_NOOP("SvpStatus", "File transfer is cancelled")},
+    {"RECORD_ACTIVE", QT_TRANSLATE_NOOP("SvpStatus", "Recording is still active")},
 };
 
 constexpr quint32 kStatusCount = sizeof(kStatusTexts) / sizeof(kStatusTexts[0]);
@@ -233,8 +241,9 @@ QString svpStatusName(quint32 code)
 QString svpStatusMessage(quint32 code)
 {
     if (code < kStatusCount)
-        return QString::fromLatin1(kStatusTexts[code].message);
-    return QStringLiteral("Unexpected error from the device (code %1)").arg(code);
+        return QCoreApplication::translate("SvpStatus", kStatusTexts[code].message);
+    return QCoreApplication::translate("SvpStatus", "Unexpected error from the device (code %1)")
+        .arg(code);
 }
 
 quint32 fnv1a32(const QByteArray &bytes)

@@ -3,12 +3,19 @@
 
 #include "svptransport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
 namespace {
+
+// The context of the error texts, which reach the user; tr() may run on any thread.
+struct SvpTransport
+{
+    Q_DECLARE_TR_FUNCTIONS(SvpTransport)
+};
 
 // Reads exactly `count` bytes, waiting only while nothing is buffered. Stops early on the
 // deadline, a failed wait or a closed socket; the caller checks the size. The bytes go straight
@@ -40,11 +47,12 @@ QString svpResponseLengthError(const SvpHeader &header)
     if (header.wireLength == 0)
         return {};
     if (header.wireLength > SVP_MAX_PAYLOAD_BYTES)
-        return QStringLiteral("response payload too large: %1 bytes announced, limit %2")
+        return SvpTransport::tr("response payload too large: %1 bytes announced, limit %2")
             .arg(header.wireLength)
             .arg(SVP_MAX_PAYLOAD_BYTES);
     if ((header.flags & SVP_FLAG_COMPRESSED) && header.payloadLength > SVP_MAX_PAYLOAD_BYTES)
-        return QStringLiteral("compressed response payload too large: %1 bytes announced, limit %2")
+        return SvpTransport::tr(
+                   "compressed response payload too large: %1 bytes announced, limit %2")
             .arg(header.payloadLength)
             .arg(SVP_MAX_PAYLOAD_BYTES);
     return {};
@@ -58,7 +66,7 @@ void svpFinishResponse(SvpResponse &response, QByteArray wire)
     if (status == SvpInflateStatus::TooLarge) {
         response.payload.clear();
         response.error =
-            QStringLiteral("compressed response payload inflates past the limit of %1 bytes")
+            SvpTransport::tr("compressed response payload inflates past the limit of %1 bytes")
                 .arg(SVP_MAX_PAYLOAD_BYTES);
     }
 }
@@ -67,11 +75,11 @@ SvpResponse svpParseResponse(const QByteArray &stream)
 {
     SvpResponse result;
     if (stream.size() < SVP_HEADER_SIZE) {
-        result.error = QStringLiteral("no response header (timeout/closed)");
+        result.error = SvpTransport::tr("no response header (timeout/closed)");
         return result;
     }
     if (!SvpHeader::unpack(stream.first(SVP_HEADER_SIZE), result)) {
-        result.error = QStringLiteral("bad response header (magic/size)");
+        result.error = SvpTransport::tr("bad response header (magic/size)");
         return result;
     }
     if (result.wireLength == 0)
@@ -81,7 +89,7 @@ SvpResponse svpParseResponse(const QByteArray &stream)
         return result;
     const QByteArray rest = stream.sliced(SVP_HEADER_SIZE);
     if (rest.size() < qint64(result.wireLength)) {
-        result.error = QStringLiteral("truncated response payload");
+        result.error = SvpTransport::tr("truncated response payload");
         return result;
     }
     svpFinishResponse(result, rest.first(qsizetype(result.wireLength)));
@@ -107,7 +115,7 @@ SvpResponse svpRequestTcp(const QString &host, quint16 port, SvpHeader header,
     QTcpSocket socket;
     socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     if (!socket.waitForConnected(timeoutMs)) {
-        result.error = QStringLiteral("connect to %1:%2 failed: %3")
+        result.error = SvpTransport::tr("connect to %1:%2 failed: %3")
                            .arg(host)
                            .arg(port)
                            .arg(socket.errorString());
@@ -120,18 +128,18 @@ SvpResponse svpRequestTcp(const QString &host, quint16 port, SvpHeader header,
     while (socket.bytesToWrite() > 0) {
         const qint64 left = deadline.remainingTime();
         if ((left >= 0 && left < 1) || !socket.waitForBytesWritten(int(left))) {
-            result.error = QStringLiteral("send timed out");
+            result.error = SvpTransport::tr("send timed out");
             return result;
         }
     }
 
     const QByteArray head = readExactly(socket, SVP_HEADER_SIZE, deadline);
     if (head.size() < SVP_HEADER_SIZE) {
-        result.error = QStringLiteral("no response header (timeout/closed)");
+        result.error = SvpTransport::tr("no response header (timeout/closed)");
         return result;
     }
     if (!SvpHeader::unpack(head, result)) {
-        result.error = QStringLiteral("bad response header (magic/size)");
+        result.error = SvpTransport::tr("bad response header (magic/size)");
         return result;
     }
 
@@ -142,7 +150,7 @@ SvpResponse svpRequestTcp(const QString &host, quint16 port, SvpHeader header,
             return result;
         QByteArray wire = readExactly(socket, result.wireLength, deadline);
         if (wire.size() < qint64(result.wireLength)) {
-            result.error = QStringLiteral("truncated response payload");
+            result.error = SvpTransport::tr("truncated response payload");
             return result;
         }
         svpFinishResponse(result, std::move(wire));
@@ -161,22 +169,22 @@ SvpResponse svpRequestUdp(const QString &host, quint16 port, const SvpHeader &he
     const QHostAddress address(host);
     if (address.isNull()) {
         // Qt would send to a null address as to 0.0.0.0, that is, to this machine.
-        result.error = QStringLiteral("udp send failed: not an IP address: %1").arg(host);
+        result.error = SvpTransport::tr("udp send failed: not an IP address: %1").arg(host);
         return result;
     }
     const QByteArray packet = header.pack();
     const qint64 sent = socket.writeDatagram(packet, address, port);
     if (sent != SVP_HEADER_SIZE) {
-        result.error = QStringLiteral("udp send failed: %1").arg(socket.errorString());
+        result.error = SvpTransport::tr("udp send failed: %1").arg(socket.errorString());
         return result;
     }
     if (!socket.waitForReadyRead(timeoutMs)) {
-        result.error = QStringLiteral("udp request timed out after %1ms").arg(timeoutMs);
+        result.error = SvpTransport::tr("udp request timed out after %1ms").arg(timeoutMs);
         return result;
     }
     QByteArray buffer(SVP_HEADER_SIZE, '\0');
     const qint64 got = socket.readDatagram(buffer.data(), SVP_HEADER_SIZE);
     if (got < SVP_HEADER_SIZE || !SvpHeader::unpack(buffer, result))
-        result.error = QStringLiteral("bad udp response");
+        result.error = SvpTransport::tr("bad udp response");
     return result;
 }

@@ -76,7 +76,7 @@ void SleepInhibitor::apply()
         QDBusMessage call =
             QDBusMessage::createMethodCall(QLatin1String(ServiceName), QLatin1String(ObjectPath),
                                            QLatin1String(Interface), QStringLiteral("Inhibit"));
-        call << QLatin1String(ApplicationName) << QLatin1String(Reason);
+        call << QLatin1String(ApplicationName) << tr(Reason);
         m_pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
         connect(m_pending, &QDBusPendingCallWatcher::finished, this,
                 &SleepInhibitor::onInhibitReply);

@@ -29,9 +29,10 @@ class SleepInhibitor : public QObject
     Q_OBJECT
 
 public:
-    // What the program tells the screen saver: its name and why.
+    // What the program tells the screen saver: its name and why (the reason in the user's
+    // language, since the desktop shows it).
     static constexpr char ApplicationName[] = "Norplay";
-    static constexpr char Reason[] = "Playing a recording";
+    static constexpr char Reason[] = QT_TR_NOOP("Playing a recording");
 #if defined(NORPLAY_HAS_DBUS)
     static constexpr char ServiceName[] = "org.freedesktop.ScreenSaver";
     static constexpr char ObjectPath[] = "/org/freedesktop/ScreenSaver";

@@ -106,9 +106,10 @@ double readNominalDuration(QSqlDatabase &db)
 void refuseLinkedTarget(const QString &path)
 {
     if (recfolder::isLinkOrNotRegularFile(path))
-        fail(QStringLiteral("refusing to write %1: a symbolic link or something other than a "
-                            "regular file is in its place")
-                 .arg(path));
+        fail(
+            PlaylistGenerator::tr("refusing to write %1: a symbolic link or something other than a "
+                                  "regular file is in its place")
+                .arg(path));
 }
 
 QList<qint64> readRanges(QSqlDatabase &db, const QString &type, int track)
@@ -127,12 +128,12 @@ QList<qint64> readRanges(QSqlDatabase &db, const QString &type, int track)
         q.bindValue(QStringLiteral(":track"), track);
     }
     if (!ok || !q.exec())
-        fail(QStringLiteral("read ranges (type=%1, track=%2): %3")
+        fail(PlaylistGenerator::tr("read ranges (type=%1, track=%2): %3")
                  .arg(type)
                  .arg(track)
                  .arg(q.lastError().text()));
     if (!q.next())
-        fail(QStringLiteral("no row in flow for type=%1, track=%2").arg(type).arg(track));
+        fail(PlaylistGenerator::tr("no row in flow for type=%1, track=%2").arg(type).arg(track));
     return recfolder::decodeRanges(q.value(0).toByteArray());
 }
 
@@ -147,7 +148,7 @@ QString extractInit(QSqlDatabase &db, const QString &dir, const QString &type, i
         q.bindValue(QStringLiteral(":type"), type);
         q.bindValue(QStringLiteral(":track"), track);
         if (!ok || !q.exec())
-            fail(QStringLiteral("extract init (type=%1, track=%2): %3")
+            fail(PlaylistGenerator::tr("extract init (type=%1, track=%2): %3")
                      .arg(type)
                      .arg(track)
                      .arg(q.lastError().text()));
@@ -164,9 +165,9 @@ QString extractInit(QSqlDatabase &db, const QString &dir, const QString &type, i
     refuseLinkedTarget(path);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("open init file %1 for write: %2").arg(path, out.errorString()));
+        fail(PlaylistGenerator::tr("open init file %1 for write: %2").arg(path, out.errorString()));
     if (out.write(bytes) != bytes.size() || !out.commit())
-        fail(QStringLiteral("write init file %1: %2").arg(path, out.errorString()));
+        fail(PlaylistGenerator::tr("write init file %1: %2").arg(path, out.errorString()));
     return name;
 }
 
@@ -196,7 +197,8 @@ Extent usableExtent(const QString &filePath, const QString &fileName, const QLis
             e.end = ranges.at(e.fragments);
         }
         if (e.fragments == 0)
-            fail(QStringLiteral("%1 holds no whole fragment: the first ends past its %2 bytes")
+            fail(PlaylistGenerator::tr(
+                     "%1 holds no whole fragment: the first ends past its %2 bytes")
                      .arg(filePath, QString::number(size)));
         qCWarning(lcLibrary) << "PlaylistGenerator:" << fileName << "is cut short at" << size
                              << "bytes — playing its first" << e.fragments << "of" << ranges.size()
@@ -205,12 +207,14 @@ Extent usableExtent(const QString &filePath, const QString &fileName, const QLis
     for (qint64 t = 0; t < e.fragments; t += f) {
         const qint64 off = ranges.at(t);
         if (off < 0 || off >= e.end)
-            fail(QStringLiteral("fragment %1 of %2 starts at byte %3, outside the file of %4 bytes")
+            fail(PlaylistGenerator::tr(
+                     "fragment %1 of %2 starts at byte %3, outside the file of %4 bytes")
                      .arg(QString::number(t), filePath, QString::number(off),
                           QString::number(size)));
         if (t > 0 && off <= ranges.at(t - f))
-            fail(QStringLiteral("fragment %1 of %2 starts at byte %3, not after fragment %4 at "
-                                "byte %5")
+            fail(PlaylistGenerator::tr(
+                     "fragment %1 of %2 starts at byte %3, not after fragment %4 at "
+                     "byte %5")
                      .arg(QString::number(t), filePath, QString::number(off),
                           QString::number(t - f), QString::number(ranges.at(t - f))));
     }
@@ -221,25 +225,26 @@ QString generateAll(const QString &dir)
 {
     const QString video = recfolder::findVideoFile(dir);
     if (video.isEmpty())
-        fail(QStringLiteral("no video1 file in ") + dir);
+        fail(PlaylistGenerator::tr("no video1 file in %1").arg(dir));
     const QMap<int, QString> audioFiles = recfolder::findAudioFiles(dir);
     if (audioFiles.isEmpty())
-        fail(QStringLiteral("no audio<N> files in ") + dir);
+        fail(PlaylistGenerator::tr("no audio<N> files in %1").arg(dir));
 
     const QString dbPath = recfolder::metadataPath(dir);
     // Opening a missing file would create an empty database in the user's folder.
     if (!QFileInfo(dbPath).isFile())
-        fail(QStringLiteral("open %1: %2").arg(dbPath, QStringLiteral("no such file")));
+        fail(PlaylistGenerator::tr("open %1: %2")
+                 .arg(dbPath, PlaylistGenerator::tr("no such file")));
 
     QString videoInit;
     QList<int> tracks;
     {
         if (const QString link = recfolder::linkedCompanionFile(dbPath); !link.isEmpty())
-            fail(QStringLiteral("open %1: its companion file %2 is a symbolic link")
+            fail(PlaylistGenerator::tr("open %1: its companion file %2 is a symbolic link")
                      .arg(dbPath, link));
         recfolder::ReadConnection conn(QStringLiteral("playlistgen-"), dbPath, ReadBusyMs);
         if (!conn.open())
-            fail(QStringLiteral("open %1: %2").arg(dbPath, conn.errorText()));
+            fail(PlaylistGenerator::tr("open %1: %2").arg(dbPath, conn.errorText()));
         QSqlDatabase &db = conn.database();
 
         const double nominal = readNominalDuration(db);
@@ -253,14 +258,14 @@ QString generateAll(const QString &dir)
             QSqlQuery q(db);
             if (!q.exec(
                     QStringLiteral("SELECT Track FROM flow WHERE Type = 'audio' ORDER BY Track")))
-                fail(QStringLiteral("list audio tracks: %1").arg(q.lastError().text()));
+                fail(PlaylistGenerator::tr("list audio tracks: %1").arg(q.lastError().text()));
             while (q.next())
                 tracks.append(q.value(0).toInt());
         }
         for (const int track : std::as_const(tracks)) {
             const auto it = audioFiles.constFind(track);
             if (it == audioFiles.constEnd())
-                fail(QStringLiteral("audio track %1: no audio%1 file on disk").arg(track));
+                fail(PlaylistGenerator::tr("audio track %1: no audio%1 file on disk").arg(track));
             const QString &file = it.value();
             const QList<qint64> ranges = readRanges(db, QStringLiteral("audio"), track);
             const QString init = extractInit(db, dir, QStringLiteral("audio"), track,
@@ -320,7 +325,7 @@ PlaylistGenerator::Result PlaylistGenerator::generatePlaylists(const QString &di
     } catch (const std::exception &e) {
         r.error = QString::fromUtf8(e.what());
     } catch (...) {
-        r.error = QStringLiteral("unknown exception");
+        r.error = tr("unknown exception");
     }
     return r;
 }
@@ -340,7 +345,7 @@ QString PlaylistGenerator::buildMediaPlaylist(const QString &filePath, const QSt
 {
     const qint64 size = QFileInfo(filePath).size();
     if (size < 1)
-        fail(QStringLiteral("ts file %1 missing or empty").arg(filePath));
+        fail(PlaylistGenerator::tr("ts file %1 missing or empty").arg(filePath));
     const qint64 f = groupFactor(nominal);
     const Extent extent = usableExtent(filePath, fileName, ranges, size, f);
     const qint64 g = extent.fragments;
@@ -453,8 +458,8 @@ void PlaylistGenerator::writeTextFile(const QString &path, const QString &text)
     refuseLinkedTarget(path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        fail(QStringLiteral("open %1 for write: %2").arg(path, f.errorString()));
+        fail(PlaylistGenerator::tr("open %1 for write: %2").arg(path, f.errorString()));
     const QByteArray bytes = text.toUtf8();
     if (f.write(bytes) != bytes.size() || !f.commit())
-        fail(QStringLiteral("write %1: %2").arg(path, f.errorString()));
+        fail(PlaylistGenerator::tr("write %1: %2").arg(path, f.errorString()));
 }

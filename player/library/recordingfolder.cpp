@@ -4,6 +4,7 @@
 #include "recordingfolder.h"
 #include "librarylog.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -235,8 +236,9 @@ bool ReadConnection::open()
     const QString copy = m_copy->filePath(MetadataFileName);
     if (!m_copy->isValid() || !QFile::copy(m_dbPath, copy) ||
         !QFile::copy(m_dbPath + QStringLiteral("-journal"), copy + QStringLiteral("-journal"))) {
-        m_error = QStringLiteral("the database has an interrupted write that could not be "
-                                 "rolled back in a copy");
+        m_error = QCoreApplication::translate("ReadConnection",
+                                              "the database has an interrupted write that could "
+                                              "not be rolled back in a copy");
         m_connection = std::make_unique<ScopedConnection>(
             m_prefix, m_dbPath, ScopedConnection::Access::ReadOnly, m_busyTimeoutMs);
         return false;

@@ -30,7 +30,7 @@ const QLatin1String StagingName(".norplay-dl");
 
 QString unusableNameText()
 {
-    return QStringLiteral(
+    return RemoteDownload::tr(
         "This recording can't be downloaded (its folder name on the device can't be used as a "
         "folder name here).");
 }
@@ -88,7 +88,8 @@ struct Worker
     {
         QFile file(staging + QLatin1Char('/') + name);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            error = QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString());
+            error =
+                RemoteDownload::tr("Cannot write %1: %2").arg(file.fileName(), file.errorString());
             return FetchOutcome::Failed;
         }
         if (promise.isCanceled())
@@ -111,13 +112,13 @@ struct Worker
             if (response.arg0 != SVP_STATUS_SUCCESS) {
                 qCWarning(lcNet).noquote()
                     << "RemoteDownload: FILE_DOWNLOAD error" << svpStatusName(response.arg0);
-                error = QStringLiteral("Cannot download %1: %2")
+                error = RemoteDownload::tr("Cannot download %1: %2")
                             .arg(name, svpStatusMessage(response.arg0));
                 return FetchOutcome::Failed;
             }
             if (response.payload.isEmpty()) {
                 if (quint32(offset) != response.arg1) {
-                    error = QStringLiteral(
+                    error = RemoteDownload::tr(
                                 "Incomplete download of %1: got %2 bytes, server reported %3")
                                 .arg(name)
                                 .arg(offset)
@@ -125,7 +126,7 @@ struct Worker
                     return FetchOutcome::Failed;
                 }
                 if (!file.flush()) {
-                    error = QStringLiteral("Write failed for %1: %2")
+                    error = RemoteDownload::tr("Write failed for %1: %2")
                                 .arg(file.fileName(), file.errorString());
                     return FetchOutcome::Failed;
                 }
@@ -133,7 +134,7 @@ struct Worker
                 return FetchOutcome::Ok;
             }
             if (file.write(response.payload) < response.payload.size()) {
-                error = QStringLiteral("Write failed for %1: %2")
+                error = RemoteDownload::tr("Write failed for %1: %2")
                             .arg(file.fileName(), file.errorString());
                 return FetchOutcome::Failed;
             }
@@ -178,12 +179,14 @@ struct Worker
             db.setDatabaseName(staging + QStringLiteral("/sv_metadata.db"));
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             if (!db.open()) {
-                failure = QStringLiteral("Open downloaded metadata: %1").arg(db.lastError().text());
+                failure =
+                    RemoteDownload::tr("Open downloaded metadata: %1").arg(db.lastError().text());
             } else {
                 QSqlQuery query(db);
                 if (!query.exec(QStringLiteral(
                         "SELECT DISTINCT Track FROM flow WHERE Type = 'audio' ORDER BY Track"))) {
-                    failure = QStringLiteral("Read audio tracks: %1").arg(query.lastError().text());
+                    failure =
+                        RemoteDownload::tr("Read audio tracks: %1").arg(query.lastError().text());
                 } else {
                     while (query.next())
                         tracks->append(query.value(0).toInt());
@@ -194,7 +197,7 @@ struct Worker
         }
         QSqlDatabase::removeDatabase(connection);
         if (failure.isEmpty() && tracks->isEmpty())
-            failure = QStringLiteral("Recording metadata lists no audio tracks.");
+            failure = RemoteDownload::tr("Recording metadata lists no audio tracks.");
         if (!failure.isEmpty()) {
             abandon(failure);
             return false;
@@ -219,13 +222,13 @@ struct Worker
         // parent must be a real folder: a link would lead the clean-up elsewhere.
         if (!QFileInfo(root).isDir() || parentInfo.isSymLink() ||
             (parentInfo.exists() && !parentInfo.isDir())) {
-            report(false, QStringLiteral("Could not create a staging folder in %1.").arg(root));
+            report(false, RemoteDownload::tr("Could not create a staging folder in %1.").arg(root));
             return;
         }
         removeTree(staging);
         if (!QDir(root).mkpath(StagingName + QLatin1Char('/') + job.basename)) {
             removeParentIfEmpty(root);
-            report(false, QStringLiteral("Could not create a staging folder in %1.").arg(root));
+            report(false, RemoteDownload::tr("Could not create a staging folder in %1.").arg(root));
             return;
         }
 
@@ -259,12 +262,12 @@ struct Worker
 
         const QString target = RemoteDownload::finalFolder(root, job.basename);
         if (pathTaken(target)) {
-            abandon(QStringLiteral("A folder named %1 already exists in the library.")
+            abandon(RemoteDownload::tr("A folder named %1 already exists in the library.")
                         .arg(job.basename));
             return;
         }
         if (!QDir().rename(staging, target)) {
-            abandon(QStringLiteral("Could not move the download into the library."));
+            abandon(RemoteDownload::tr("Could not move the download into the library."));
             return;
         }
         removeParentIfEmpty(root);
@@ -318,11 +321,11 @@ void RemoteDownload::download(const QString &host, const QString &basename, qlon
                               const QString &name)
 {
     if (m_active) {
-        emit error(QStringLiteral("A download is already in progress."));
+        emit error(tr("A download is already in progress."));
         return;
     }
     if (basename.isEmpty()) {
-        emit error(QStringLiteral("This recording can't be downloaded (no source path)."));
+        emit error(tr("This recording can't be downloaded (no source path)."));
         return;
     }
     if (const QString problem = folderNameProblem(basename); !problem.isEmpty()) {
@@ -332,12 +335,11 @@ void RemoteDownload::download(const QString &host, const QString &basename, qlon
     }
     const QString root = libraryRoot();
     if (root.isEmpty()) {
-        emit error(
-            QStringLiteral("Choose a local library folder first (Library ▸ Local Recordings)."));
+        emit error(tr("Choose a local library folder first (Library ▸ Local Recordings)."));
         return;
     }
     if (pathTaken(finalFolder(root, basename))) {
-        emit error(QStringLiteral("“%1” is already in your local library.").arg(name));
+        emit error(tr("“%1” is already in your local library.").arg(name));
         return;
     }
 
@@ -346,7 +348,7 @@ void RemoteDownload::download(const QString &host, const QString &basename, qlon
     m_active = true;
     emit activeChanged();
     setProgressValue(0);
-    setStatusText(QStringLiteral("Downloading “%1”…").arg(name));
+    setStatusText(tr("Downloading “%1”…").arg(name));
 
     Job job;
     job.host = host;
@@ -370,7 +372,7 @@ void RemoteDownload::cancel()
     if (!m_active)
         return;
     m_watcher.cancel();
-    setStatusText(QStringLiteral("Cancelling…"));
+    setStatusText(tr("Cancelling…"));
 }
 
 void RemoteDownload::waitForFinished()
@@ -402,7 +404,7 @@ void RemoteDownload::onFinished()
     if (cancelled)
         return;
     if (!result.ok) {
-        emit error(result.error.isEmpty() ? QStringLiteral("Download failed.") : result.error);
+        emit error(result.error.isEmpty() ? tr("Download failed.") : result.error);
         return;
     }
     emit downloaded(result.path);

@@ -153,7 +153,7 @@ RemotePlayback::StartResult RemotePlayback::startSession(const QString &host, qu
     const QString rawUrl =
         doc.isObject() ? doc.object().value(QStringLiteral("url")).toString() : QString();
     if (rawUrl.isEmpty()) {
-        result.error = QStringLiteral("DVR_START returned no playback URL");
+        result.error = tr("DVR_START returned no playback URL");
         return result;
     }
     // The player opens what the box names; only the box's web server may be named, never a
@@ -161,8 +161,8 @@ RemotePlayback::StartResult RemotePlayback::startSession(const QString &host, qu
     const QUrl url(rawUrl);
     if (!isPlayableUrl(url)) {
         qCWarning(lcNet) << "RemotePlayback: DVR_START returned an unusable URL";
-        result.error = QStringLiteral("The device returned a playback address that is not an "
-                                      "http or https URL.");
+        result.error = tr("The device returned a playback address that is not an "
+                          "http or https URL.");
         return result;
     }
 

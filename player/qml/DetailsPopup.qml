@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "Theme.js" as Theme
+import "Recording.js" as Recording
 
 // Read-only metadata sheet of one recording, local or from a box.
 Popup {
@@ -120,7 +121,7 @@ Popup {
                 Label {
                     objectName: "detailsRecorded"
                     Layout.fillWidth: true
-                    text: popup.hasRecordedAt ? "Recorded: %1".arg(Qt.formatDateTime(popup.recordingRecordedAt, "ddd, MMM d, yyyy h:mm AP")) : ""
+                    text: popup.hasRecordedAt ? qsTr("Recorded: %1").arg(Recording.detailsDate(popup.recordingRecordedAt)) : ""
                     visible: popup.hasRecordedAt
                     font.pixelSize: 13
                     opacity: 0.7
@@ -155,7 +156,7 @@ Popup {
             textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 8
-            text: "Location: %1".arg(popup.recordingPath)
+            text: qsTr("Location: %1").arg(popup.recordingPath)
             visible: popup.recordingPath !== ""
             font.pixelSize: 11
             opacity: 0.5
@@ -164,7 +165,7 @@ Popup {
         Button {
             objectName: "detailsCloseButton"
             Layout.alignment: Qt.AlignRight
-            text: "Close"
+            text: qsTr("Close")
             onClicked: popup.close()
         }
     }

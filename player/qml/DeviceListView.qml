@@ -76,11 +76,11 @@ Rectangle {
                 implicitWidth: 40
                 implicitHeight: 40
                 glyph: Glyphs.back
-                tooltip: "Back"
+                tooltip: qsTr("Back")
                 onClicked: view.closeRequested()
             }
             Label {
-                text: "Norvale Devices"
+                text: qsTr("Norvale Devices")
                 font.pixelSize: 18
                 font.bold: true
             }
@@ -90,7 +90,7 @@ Rectangle {
             Label {
                 objectName: "clientId"
                 textFormat: Text.PlainText
-                text: "This app: %1".arg(deviceIdentity?.deviceId ?? "")
+                text: qsTr("This app: %1").arg(deviceIdentity?.deviceId ?? "")
                 font.pixelSize: 12
                 opacity: 0.6
             }
@@ -104,7 +104,7 @@ Rectangle {
             }
             Button {
                 objectName: "refreshButton"
-                text: "Refresh"
+                text: qsTr("Refresh")
                 enabled: !view.scanning
                 onClicked: discoveryService.refresh()
             }
@@ -127,7 +127,7 @@ Rectangle {
         }
         Label {
             Layout.fillWidth: true
-            text: "Searching for Norvale devices…"
+            text: qsTr("Searching for Norvale devices…")
             font.pixelSize: 16
             opacity: 0.8
             horizontalAlignment: Text.AlignHCenter
@@ -145,13 +145,13 @@ Rectangle {
 
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: "No devices found"
+            text: qsTr("No devices found")
             font.pixelSize: 20
             font.bold: true
         }
         Label {
             Layout.fillWidth: true
-            text: "Make sure a Norvale is powered on and connected to the same network as this computer, then try again."
+            text: qsTr("Make sure a Norvale is powered on and connected to the same network as this computer, then try again.")
             font.pixelSize: 13
             opacity: 0.7
             horizontalAlignment: Text.AlignHCenter
@@ -160,7 +160,7 @@ Rectangle {
         Button {
             objectName: "emptyRefreshButton"
             Layout.alignment: Qt.AlignHCenter
-            text: "Refresh"
+            text: qsTr("Refresh")
             onClicked: discoveryService.refresh()
         }
     }
@@ -302,7 +302,7 @@ Rectangle {
                     Label {
                         objectName: "deviceIdText"
                         textFormat: Text.PlainText
-                        text: "ID %1".arg(row.deviceId)
+                        text: qsTr("ID %1").arg(row.deviceId)
                         font.pixelSize: 12
                         opacity: 0.7
                     }
@@ -311,7 +311,7 @@ Rectangle {
                     }
                     Label {
                         objectName: "libraryBadge"
-                        text: "Library"
+                        text: qsTr("Library")
                         visible: row.hasLibrary
                         font.pixelSize: 11
                         color: "#8fcaff"

@@ -64,7 +64,7 @@ Rectangle {
     FolderDialog {
         id: folderDialog
         objectName: "folderDialog"
-        title: "Choose recordings folder"
+        title: qsTr("Choose recordings folder")
         // Found at creation only when the view already sits in its window, which it does not
         // when the scene is loaded; without it the built-in dialog has nowhere to show.
         parentWindow: view.Window.window
@@ -93,12 +93,12 @@ Rectangle {
 
             Button {
                 objectName: "backButton"
-                text: "← Back to video"
+                text: qsTr("← Back to video")
                 visible: String(bridge?.currentMedia ?? "") !== ""
                 onClicked: mainWindow.requestToggleLibrary()
             }
             Label {
-                text: "Library"
+                text: qsTr("Library")
                 font.pixelSize: 18
                 font.bold: true
             }
@@ -113,12 +113,12 @@ Rectangle {
             }
             Button {
                 objectName: "refreshButton"
-                text: "Refresh"
+                text: qsTr("Refresh")
                 onClicked: libraryModel.refresh()
             }
             Button {
                 objectName: "headerChooseButton"
-                text: "Choose Folder…"
+                text: qsTr("Choose Folder…")
                 onClicked: view.chooseFolder()
             }
         }
@@ -156,7 +156,7 @@ Rectangle {
                 id: searchField
                 objectName: "searchField"
                 Layout.fillWidth: true
-                placeholderText: "Search recordings…"
+                placeholderText: qsTr("Search recordings…")
                 placeholderTextColor: "#80ffffff"
                 onTextChanged: {
                     if (libraryFilter)
@@ -173,7 +173,7 @@ Rectangle {
                 implicitHeight: 32
                 font.pixelSize: 15
                 glyph: Glyphs.cancel
-                tooltip: "Clear search"
+                tooltip: qsTr("Clear search")
                 visible: searchField.text !== ""
                 onClicked: searchField.clear()
             }
@@ -200,13 +200,13 @@ Rectangle {
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Select Recordings Library"
+                text: qsTr("Select Recordings Library")
                 font.pixelSize: 22
                 font.bold: true
             }
             Label {
                 Layout.fillWidth: true
-                text: "Choose a folder containing your Norvale recording subdirectories. Each subdirectory should hold an HLS playlist plus the matching sv_metadata.db file."
+                text: qsTr("Choose a folder containing your Norvale recording subdirectories. Each subdirectory should hold an HLS playlist plus the matching sv_metadata.db file.")
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
                 opacity: 0.7
@@ -214,7 +214,7 @@ Rectangle {
             Button {
                 objectName: "chooseFolderButton"
                 Layout.alignment: Qt.AlignHCenter
-                text: "Choose Folder…"
+                text: qsTr("Choose Folder…")
                 onClicked: view.chooseFolder()
             }
         }
@@ -238,7 +238,7 @@ Rectangle {
 
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                text: "No recordings found"
+                text: qsTr("No recordings found")
                 font.pixelSize: 20
                 font.bold: true
             }
@@ -254,7 +254,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
-                text: "Make sure the chosen folder's subdirectories each contain a sv_metadata.db file."
+                text: qsTr("Make sure the chosen folder's subdirectories each contain a sv_metadata.db file.")
                 font.pixelSize: 12
                 opacity: 0.6
                 wrapMode: Text.WordWrap
@@ -283,7 +283,7 @@ Rectangle {
                 objectName: "noMatchText"
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: searchField.text !== "" ? "No recordings match \"%1\"".arg(searchField.text) : "No recordings match the current filters"
+                text: searchField.text !== "" ? qsTr("No recordings match \"%1\"").arg(searchField.text) : qsTr("No recordings match the current filters")
                 font.pixelSize: 16
                 opacity: 0.8
                 wrapMode: Text.WordWrap
@@ -292,7 +292,7 @@ Rectangle {
             Button {
                 objectName: "noMatchClearButton"
                 Layout.alignment: Qt.AlignHCenter
-                text: "Clear search"
+                text: qsTr("Clear search")
                 visible: searchField.text !== ""
                 onClicked: searchField.clear()
             }
@@ -443,7 +443,7 @@ Rectangle {
                         }
                         Label {
                             objectName: "rowDate"
-                            text: row.recordedAt ? Qt.formatDateTime(row.recordedAt, "MMM d, yyyy") : ""
+                            text: row.recordedAt ? Recording.listDate(row.recordedAt) : ""
                             visible: row.recordedAt !== undefined && row.recordedAt !== null
                             font.pixelSize: 12
                             opacity: 0.7
@@ -458,7 +458,7 @@ Rectangle {
                     implicitHeight: 36
                     font.pixelSize: 18
                     glyph: Glyphs.info
-                    tooltip: "Details"
+                    tooltip: qsTr("Details")
                     onClicked: view.detailsRequested(view.metadataOf(row))
                 }
             }

@@ -54,7 +54,7 @@ Popup {
         Label {
             objectName: "genHeader"
             Layout.fillWidth: true
-            text: popup.running ? "Generating playlists…" : "Generation failed"
+            text: popup.running ? qsTr("Generating playlists…") : qsTr("Generation failed")
             font.pixelSize: 18
             font.bold: true
             wrapMode: Text.WordWrap
@@ -99,7 +99,7 @@ Popup {
         Button {
             objectName: "genCloseButton"
             Layout.alignment: Qt.AlignRight
-            text: "Close"
+            text: qsTr("Close")
             visible: !popup.running
             onClicked: popup.close()
         }

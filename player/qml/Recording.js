@@ -29,7 +29,33 @@ function duration(secs) {
     const totalMinutes = Math.round(secs / 60)
     const h = Math.floor(totalMinutes / 60)
     const m = totalMinutes % 60
-    return h > 0 ? h + "h " + m + "m" : m + "m"
+    if (h > 0) {
+        //: A recording's length in hours and minutes, as in "1h 30m"
+        return qsTr("%1h %2m").arg(h).arg(m)
+    }
+    //: A recording's length under an hour, as in "45m"
+    return qsTr("%1m").arg(m)
+}
+
+// A date or date and time in the language of the texts: the translation names the locale whose
+// day and month names, and whose AM/PM, the format takes. The untranslated texts keep the names
+// of the C locale, whatever the system's locale is.
+function formatDate(value, format) {
+    const date = value instanceof Date ? value : new Date(value)
+    //: The locale (language_COUNTRY) whose day and month names dates use; "C" is English
+    return date.toLocaleString(Qt.locale(qsTr("C")), format)
+}
+
+// The day a recording was made, as the lists show it.
+function listDate(value) {
+    //: Date of a recording in the lists (a Qt date format)
+    return formatDate(value, qsTr("MMM d, yyyy"))
+}
+
+// The day and time a recording was made, as its details show them.
+function detailsDate(value) {
+    //: Date and time of a recording in its details (a Qt date format)
+    return formatDate(value, qsTr("ddd, MMM d, yyyy h:mm AP"))
 }
 
 // The fields of the details popup: the key in a list row or metadata map, and the popup's

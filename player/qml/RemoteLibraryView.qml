@@ -105,7 +105,7 @@ Rectangle {
         target: view.downloader
 
         function onFinishedOk(name) {
-            view.showToast("Downloaded “%1” to your local library.".arg(name), false)
+            view.showToast(qsTr("Downloaded “%1” to your local library.").arg(name), false)
         }
 
         function onError(message) {
@@ -147,7 +147,7 @@ Rectangle {
                 implicitWidth: 40
                 implicitHeight: 40
                 glyph: Glyphs.back
-                tooltip: "Back to devices"
+                tooltip: qsTr("Back to devices")
                 onClicked: view.closeRequested()
             }
             ColumnLayout {
@@ -158,7 +158,7 @@ Rectangle {
                     objectName: "deviceTitle"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    text: view.deviceLabel !== "" ? view.deviceLabel : "Recordings"
+                    text: view.deviceLabel !== "" ? view.deviceLabel : qsTr("Recordings")
                     font.pixelSize: 18
                     font.bold: true
                     elide: Text.ElideRight
@@ -184,7 +184,7 @@ Rectangle {
             }
             Button {
                 objectName: "refreshButton"
-                text: "Refresh"
+                text: qsTr("Refresh")
                 enabled: !view.loading
                 onClicked: view.reload()
             }
@@ -236,7 +236,7 @@ Rectangle {
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: "Loading recordings…"
+            text: qsTr("Loading recordings…")
             font.pixelSize: 16
             opacity: 0.8
         }
@@ -257,7 +257,7 @@ Rectangle {
         Label {
             objectName: "emptyTitle"
             Layout.alignment: Qt.AlignHCenter
-            text: emptyBody.failed ? "Couldn't load recordings" : (emptyBody.filtered ? "No recordings match the current filters" : "No recordings")
+            text: emptyBody.failed ? qsTr("Couldn't load recordings") : (emptyBody.filtered ? qsTr("No recordings match the current filters") : qsTr("No recordings"))
             font.pixelSize: 20
             font.bold: true
         }
@@ -265,7 +265,7 @@ Rectangle {
             objectName: "emptyText"
             textFormat: Text.PlainText
             Layout.fillWidth: true
-            text: emptyBody.failed ? view.errorText : (emptyBody.filtered ? "Every recording on this device is ATSC-3. Turn on File ▸ Show ATSC-3 to see them." : "This device has no recordings to show.")
+            text: emptyBody.failed ? view.errorText : (emptyBody.filtered ? qsTr("Every recording on this device is ATSC-3. Turn on File ▸ Show ATSC-3 to see them.") : qsTr("This device has no recordings to show."))
             font.pixelSize: 13
             opacity: 0.7
             horizontalAlignment: Text.AlignHCenter
@@ -275,7 +275,7 @@ Rectangle {
         Button {
             objectName: "retryButton"
             Layout.alignment: Qt.AlignHCenter
-            text: "Retry"
+            text: qsTr("Retry")
             visible: !emptyBody.filtered
             onClicked: view.reload()
         }
@@ -377,7 +377,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             Layout.maximumWidth: Math.ceil(implicitWidth) // layouts snap to whole pixels
-                            text: row.name !== "" ? row.name : "(untitled)"
+                            text: row.name !== "" ? row.name : qsTr("(untitled)")
                             font.pixelSize: 16
                             font.bold: true
                             elide: Text.ElideRight
@@ -425,7 +425,7 @@ Rectangle {
                         }
                         Label {
                             objectName: "rowDate"
-                            text: row.recordedAt ? Qt.formatDateTime(row.recordedAt, "MMM d, yyyy") : ""
+                            text: row.recordedAt ? Recording.listDate(row.recordedAt) : ""
                             visible: row.recordedAt !== undefined && row.recordedAt !== null
                             font.pixelSize: 12
                             opacity: 0.7
@@ -455,7 +455,7 @@ Rectangle {
                         opacity: enabled ? 1 : 0.4
                         font.pixelSize: 18
                         glyph: Glyphs.download
-                        tooltip: "Download to local library"
+                        tooltip: qsTr("Download to local library")
                         onClicked: view.downloader.download(view.host, row.driveBasename, row.numBytes, row.name)
                     }
                     RowLayout {
@@ -477,7 +477,7 @@ Rectangle {
                             implicitHeight: 30
                             font.pixelSize: 16
                             glyph: Glyphs.cancel
-                            tooltip: "Cancel download"
+                            tooltip: qsTr("Cancel download")
                             onClicked: view.downloader.cancel()
                         }
                     }
@@ -488,7 +488,7 @@ Rectangle {
                     implicitHeight: 36
                     font.pixelSize: 18
                     glyph: Glyphs.info
-                    tooltip: "Details"
+                    tooltip: qsTr("Details")
                     onClicked: view.detailsRequested(Recording.remoteDetails(row))
                 }
             }

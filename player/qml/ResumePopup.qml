@@ -69,7 +69,7 @@ Popup {
 
         Label {
             Layout.fillWidth: true
-            text: "Resume playback?"
+            text: qsTr("Resume playback?")
             font.pixelSize: 18
             font.bold: true
             wrapMode: Text.WordWrap
@@ -98,7 +98,7 @@ Popup {
             objectName: "savedAt"
             Layout.fillWidth: true
             Layout.topMargin: 8
-            text: "Saved at %1".arg(popup.formatSeconds(popup.savedSeconds))
+            text: qsTr("Saved at %1").arg(popup.formatSeconds(popup.savedSeconds))
             font.pixelSize: 13
             opacity: 0.7
         }
@@ -107,13 +107,13 @@ Popup {
             Layout.fillWidth: true
             Layout.topMargin: 8
             highlighted: true
-            text: "Resume from %1".arg(popup.formatSeconds(popup.savedSeconds))
+            text: qsTr("Resume from %1").arg(popup.formatSeconds(popup.savedSeconds))
             onClicked: popup.takeAction("confirmResume")
         }
         Button {
             objectName: "startOverButton"
             Layout.fillWidth: true
-            text: "Start from beginning"
+            text: qsTr("Start from beginning")
             onClicked: popup.takeAction("startOver")
         }
         RowLayout {
@@ -125,7 +125,7 @@ Popup {
             }
             Button {
                 objectName: "cancelButton"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 onClicked: popup.close()
             }
         }

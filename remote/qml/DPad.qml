@@ -72,7 +72,7 @@ Item {
             spacing: 0
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "OK"
+                text: qsTr("OK")
                 font.pixelSize: 24
                 font.bold: true
                 color: "#f2f2f2"

@@ -52,7 +52,7 @@ Popup {
         RowLayout {
             spacing: 8
             Text {
-                text: "Norvale devices"
+                text: qsTr("Norvale devices")
                 font.pixelSize: 13
                 color: "#d0d0d0"
                 Layout.fillWidth: true
@@ -67,7 +67,7 @@ Popup {
             }
             Button {
                 objectName: "refreshButton"
-                text: "Refresh"
+                text: qsTr("Refresh")
                 enabled: !picker.scanning
                 onClicked: discoveryService.refresh()
             }
@@ -108,7 +108,7 @@ Popup {
                     spacing: 2
                     Text {
                         width: parent.width
-                        text: row.name !== "" ? row.name : "(unnamed)"
+                        text: row.name !== "" ? row.name : qsTr("(unnamed)")
                         font.pixelSize: 13
                         color: "#f0f0f0"
                         elide: Text.ElideRight
@@ -126,7 +126,7 @@ Popup {
             Text {
                 anchors.centerIn: parent
                 visible: deviceList.count === 0
-                text: picker.scanning ? "scanning\u2026" : "no devices found"
+                text: picker.scanning ? qsTr("scanning…") : qsTr("no devices found")
                 font.pixelSize: 12
                 color: "#707070"
             }
@@ -139,7 +139,7 @@ Popup {
         }
 
         Text {
-            text: "Or enter an IP address"
+            text: qsTr("Or enter an IP address")
             font.pixelSize: 13
             color: "#d0d0d0"
         }
@@ -164,7 +164,7 @@ Popup {
             Button {
                 id: connectButton
                 objectName: "connectButton"
-                text: "Connect"
+                text: qsTr("Connect")
                 enabled: addressField.text.trim() !== ""
                 // The address is not checked here; the first key send reports a bad one.
                 onClicked: {
@@ -177,7 +177,7 @@ Popup {
         Button {
             objectName: "cancelButton"
             Layout.alignment: Qt.AlignRight
-            text: "Cancel"
+            text: qsTr("Cancel")
             onClicked: picker.close()
         }
     }

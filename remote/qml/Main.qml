@@ -85,7 +85,7 @@ ApplicationWindow {
         Text {
             objectName: "deviceLabel"
             Layout.fillWidth: true
-            text: keySender.host === "" ? "no device configured"
+            text: keySender.host === "" ? qsTr("no device configured")
                 : keySender.deviceName !== "" ? keySender.deviceName
                 : keySender.host
             color: keySender.host === "" ? "#c98a2e" : "#8a8a8a"
@@ -158,7 +158,8 @@ ApplicationWindow {
         Connections {
             target: keySender
             function onKeyFailed(keys, reason) {
-                toastText.text = "'" + keys + "': " + reason
+                //: A key that failed and why, as in 'up': no response from Living Room
+                toastText.text = qsTr("'%1': %2").arg(keys).arg(reason)
                 toast.opacity = 0.95
                 toastTimer.restart()
             }

@@ -47,7 +47,7 @@ Rectangle {
                 Layout.preferredWidth: 56
                 Layout.preferredHeight: 38
                 fontSize: 14
-                text: "On"
+                text: qsTr("On")
                 keyCommand: "ON"
             }
             RemoteButton {
@@ -55,7 +55,7 @@ Rectangle {
                 Layout.preferredWidth: 56
                 Layout.preferredHeight: 38
                 fontSize: 14
-                text: "Off"
+                text: qsTr("Off")
                 keyCommand: "OFF"
             }
             RemoteButton {
@@ -84,8 +84,8 @@ Rectangle {
             spacing: 8
             Repeater {
                 model: [
-                    { label: "DVR", command: "dvr" }, { label: "Live TV", command: "live" },
-                    { label: "Record", command: "record" }, { label: "BA", command: "ba" }
+                    { label: QT_TR_NOOP("DVR"), command: "dvr" }, { label: QT_TR_NOOP("Live TV"), command: "live" },
+                    { label: QT_TR_NOOP("Record"), command: "record" }, { label: QT_TR_NOOP("BA"), command: "ba" }
                 ]
                 delegate: RemoteButton {
                     required property var modelData
@@ -94,7 +94,7 @@ Rectangle {
                     Layout.preferredWidth: 1 // equal shares of the row
                     Layout.preferredHeight: 32
                     fontSize: 13
-                    text: modelData.label
+                    text: qsTr(modelData.label)
                     keyCommand: modelData.command
                 }
             }
@@ -108,7 +108,7 @@ Rectangle {
                 Layout.preferredHeight: 54
                 circle: true
                 fontSize: 13
-                text: "Guide"
+                text: qsTr("Guide")
                 keyCommand: "guide"
             }
             Item { Layout.fillWidth: true }
@@ -118,7 +118,7 @@ Rectangle {
                 Layout.preferredHeight: 54
                 circle: true
                 fontSize: 13
-                text: "Info"
+                text: qsTr("Info")
                 keyCommand: "info"
             }
         }
@@ -134,7 +134,7 @@ Rectangle {
                 Layout.preferredHeight: 54
                 circle: true
                 fontSize: 13
-                text: "Zap"
+                text: qsTr("Zap")
                 keyCommand: "zap"
             }
             Item { Layout.fillWidth: true }
@@ -144,7 +144,7 @@ Rectangle {
                 Layout.preferredHeight: 54
                 circle: true
                 fontSize: 13
-                text: "Menu"
+                text: qsTr("Menu")
                 keyCommand: "menu"
             }
         }
