@@ -10,6 +10,7 @@
 #include "remotelog.h"
 #include "settings.h"
 #include "startup.h"
+#include "translations.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -29,6 +30,9 @@ int main(int argc, char *argv[])
     // Log lines read as they always have, without the name of their area in front; a user who
     // wants the area sets QT_MESSAGE_PATTERN, which takes precedence.
     qSetMessagePattern(QStringLiteral("%{message}"));
+    // The user's language, before any text is made; English when Norremote has no translation
+    // for it.
+    translations::install(app, QStringLiteral("norremote"));
 
     QCoreApplication::setOrganizationName(QStringLiteral("Norvale"));
     QCoreApplication::setApplicationName(QStringLiteral("Norremote"));

@@ -22,6 +22,7 @@
 #include "selftest.h"
 #include "settings.h"
 #include "sleepinhibitor.h"
+#include "translations.h"
 #include "vlcplayer.h"
 
 #if defined(NORPLAY_HAS_DBUS)
@@ -100,6 +101,9 @@ int main(int argc, char *argv[])
         attachParentConsole();
     if (selfTest)
         return runSelfTest();
+    // The user's language, before any text is made; English when Norplay has no translation
+    // for it. The self-test above keeps the texts it compares in English.
+    translations::install(app, QStringLiteral("norplay"));
 
     QCoreApplication::setOrganizationName(QStringLiteral("Norvale"));
     QCoreApplication::setApplicationName(QStringLiteral("Norplay"));
