@@ -102,7 +102,7 @@
     </message>
     <message>
         <source>Record</source>
-        <translation>Aufnahme</translation>
+        <translation>Aufn.</translation>
     </message>
     <message>
         <source>BA</source>
