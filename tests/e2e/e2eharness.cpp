@@ -333,6 +333,13 @@ bool VirtualDisplay::start(int width, int height, const QProcessEnvironment &bas
     m_env = base;
     m_env.insert(QStringLiteral("DISPLAY"), m_name);
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The programs speak English whatever the machine's language, since the tests read their
+    // texts and press their accelerators; a test that wants another language sets it for the one
+    // program it starts.
+    for (const QString &name :
+         {QStringLiteral("LANGUAGE"), QStringLiteral("LC_ALL"), QStringLiteral("LC_MESSAGES")})
+        m_env.remove(name);
+    m_env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
 
     // The socket shows up a moment before the server takes clients: wait for a client to get in.
     QElapsedTimer clock;

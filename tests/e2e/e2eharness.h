@@ -139,8 +139,9 @@ public:
 
     // Starts the server (width x height, 24-bit) and the window manager, and returns once the
     // window manager can activate windows. `base` is the
-    // environment for every program on the display (HOME, XDG folders...); DISPLAY and
-    // QT_QPA_PLATFORM=xcb are added to it.
+    // environment for every program on the display (HOME, XDG folders...); DISPLAY,
+    // QT_QPA_PLATFORM=xcb and the English of the C locale (LANG=C.UTF-8, no LANGUAGE, LC_ALL
+    // or LC_MESSAGES) are set in it.
     bool start(int width, int height, const QProcessEnvironment &base);
     // Ends the window manager and the server (also done by the destructor).
     void stop();

@@ -4,7 +4,8 @@
 // Norremote in a real window under Xvfb, inside the test network: the first start opens the
 // device picker, which finds the two stand-in boxes; a chosen box gets the keys pressed on the
 // keyboard; a box that never answers brings the red toast; the remote scales to a wide window;
-// and Norplay's Library menu starts Norremote. Screenshots of every step are kept.
+// Norplay's Library menu starts Norremote; and under German the picker and the remote read in
+// German. Screenshots of every step are kept.
 #include "boxsimprocess.h"
 #include "e2eharness.h"
 #include "testnet.h"
@@ -25,6 +26,21 @@ constexpr int ScreenHeight = 1000;
 const QRgb PickerBorder = qRgb(0x3a, 0x3a, 0x3a);
 const QRgb ToastRed = qRgb(0xb3, 0x27, 0x1e);
 const QRgb BodyTop = qRgb(0x25, 0x25, 0x25);
+
+// Pixels of `area` that differ by more than a shade between two shots of the same size.
+qsizetype differingPixels(const QImage &a, const QImage &b, const QRect &area)
+{
+    if (a.size() != b.size())
+        return qsizetype(area.width()) * area.height();
+    qsizetype count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!near(a.pixel(x, y), b.pixel(x, y), 8))
+                ++count;
+        }
+    }
+    return count;
+}
 } // namespace
 
 class TestNorremoteE2e : public QObject
@@ -43,6 +59,7 @@ private slots:
     void silentBoxBringsTheToast();
     void wideWindowScalesTheRemote();
     void norplayStartsNorremote();
+    void germanPickerAndRemote();
 
 private:
     QImage shootWindow(const QString &name) const;
@@ -57,6 +74,9 @@ private:
     std::unique_ptr<BoxSimProcess> m_bedroom;
     std::unique_ptr<QProcess> m_remote;
     QString m_window;
+    // The first start's picker with the boxes found, and the remote of the box chosen there.
+    QImage m_englishPicker;
+    QImage m_englishRemote;
 };
 
 void TestNorremoteE2e::initTestCase()
@@ -146,6 +166,7 @@ void TestNorremoteE2e::firstStartPicksAFoundBox()
     QVERIFY2(!pickerFrame(scanning).isEmpty(), "the device picker is open");
     QTest::qWait(9000);
     const QImage found = shootWindow(QStringLiteral("02-picker-found-boxes.png"));
+    m_englishPicker = found;
     const QRect frame = pickerFrame(found);
     QVERIFY2(!frame.isEmpty(), "the device picker is still open");
 
@@ -155,6 +176,7 @@ void TestNorremoteE2e::firstStartPicksAFoundBox()
     m_display.click(livingRoomRow);
     QTest::qWait(600);
     const QImage chosen = shootWindow(QStringLiteral("03-remote-initial-size.png"));
+    m_englishRemote = chosen;
     QVERIFY2(pickerFrame(chosen).isEmpty(), "choosing a box closes the picker");
     // The drawn remote fills the window's width less the margins at its initial size.
     const QRect body = runsWhere(
@@ -263,6 +285,52 @@ void TestNorremoteE2e::norplayStartsNorremote()
     stopProcess(norplay.get());
     QVERIFY2(appeared, "Library > Remote Control started no Norremote");
     QVERIFY2(heard, "the started Norremote did not send to the stored box");
+}
+
+void TestNorremoteE2e::germanPickerAndRemote()
+{
+    // A first start under German, in a home of its own: the picker sweeps and finds the boxes,
+    // and the chosen box's remote follows, both in German where the first start showed English.
+    QVERIFY(!m_englishPicker.isNull() && !m_englishRemote.isNull());
+    const QString home = m_tmp.filePath(QStringLiteral("home-de"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
+    m_remote =
+        m_display.launch(QStringLiteral("env"),
+                         {QStringLiteral("HOME=") + home,
+                          QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
+                          QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral(NORREMOTE_EXE)},
+                         m_shotDir + QStringLiteral("/norremote-de.log"));
+    QVERIFY2(m_remote->waitForStarted(10000), "Norremote did not start");
+    QVERIFY2(m_display.waitForWindow(QStringLiteral("^Norremote$"), &m_window, 20000),
+             "no Norremote window appeared");
+    QVERIFY(m_display.activate(m_window));
+    const QRect window = m_display.windowGeometry(m_window);
+    QCOMPARE(window.size(), m_englishRemote.size());
+
+    QTest::qWait(10000); // the sweep
+    const QImage found = shootWindow(QStringLiteral("11-german-picker.png"));
+    const QRect frame = pickerFrame(found);
+    QVERIFY2(!frame.isEmpty(), "the device picker is open");
+    // The header and the box rows under it: the title and the button read in German; the boxes'
+    // names and addresses are the same.
+    const QRect englishFrame = pickerFrame(m_englishPicker);
+    const QRect header(englishFrame.left(), englishFrame.top(), englishFrame.width(), 16 + 40);
+    QVERIFY2(frame != englishFrame || differingPixels(found, m_englishPicker, header) > 0,
+             "the picker reads as in English");
+
+    const QPoint livingRoomRow =
+        window.topLeft() + QPoint(frame.center().x(), frame.top() + 16 + 40 + 10 + 48 + 24);
+    m_display.click(livingRoomRow);
+    QTest::qWait(600);
+    const QImage chosen = shootWindow(QStringLiteral("12-german-remote.png"));
+    QVERIFY2(pickerFrame(chosen).isEmpty(), "choosing a box closes the picker");
+    // The device bar names the same box; the keys' legends read in German.
+    const QRect deviceBar(0, 0, chosen.width(), 40);
+    QCOMPARE(differingPixels(chosen, m_englishRemote, deviceBar), qsizetype(0));
+    const QRect remote(0, 40, chosen.width(), chosen.height() - 40);
+    QVERIFY2(differingPixels(chosen, m_englishRemote, remote) > 0,
+             "the remote's keys read as in English");
+    stopProcess(m_remote.get());
 }
 
 int main(int argc, char **argv)
