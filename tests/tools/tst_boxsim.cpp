@@ -154,6 +154,7 @@ private slots:
     void downloadRefusals();
     void faultSwitches_data();
     void faultSwitches();
+    void faultsStartAfterTheFirstRequests();
     void masterFaults_data();
     void masterFaults();
 
@@ -241,9 +242,12 @@ void TestBoxSim::helpDocumentsTheSwitches()
     QVERIFY(help.waitForFinished(10000));
     QCOMPARE(help.exitCode(), 0);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
-    for (const char *word : {"--storage", "--http-port", "--chunk-bytes", "--wrong-size",
-                             "--refuse", "--delay", "--silent", "--master-fault", "--journal",
-                             "--start-url", "--list-file", "--instance", "boxsim: ready", "Range"})
+    for (const char *word :
+         {"--storage",   "--http-port",   "--chunk-bytes",  "--wrong-size",   "--refuse",
+          "--delay",     "--silent",      "--master-fault", "--journal",      "--start-url",
+          "--list-file", "--instance",    "boxsim: ready",  "Range",          "reset",
+          "--fault-api", "--fault-after", "--answer-magic", "--answer-count", "--master-bytes",
+          "huge",        "bad-magic"})
         QVERIFY2(text.contains(QLatin1String(word)), word);
 }
 
@@ -629,6 +633,17 @@ void TestBoxSim::faultSwitches_data()
     QTest::newRow("slow list, waited for")
         << QStringList{QStringLiteral("--delay"), QStringLiteral("LIST:800")}
         << SVP_API_DVR_LIST_PLAY << 4000 << QString() << 0u << "0";
+    QTest::newRow("list reset in the middle of its payload")
+        << QStringList{QStringLiteral("--tcp-fault"), QStringLiteral("reset")}
+        << SVP_API_DVR_LIST_PLAY << kTimeoutMs << "truncated response payload" << 0u << "0";
+    QTest::newRow("fault for another request only")
+        << QStringList{QStringLiteral("--tcp-fault"), QStringLiteral("bad-magic"),
+                       QStringLiteral("--fault-api"), QStringLiteral("STOP")}
+        << SVP_API_DVR_LIST_PLAY << kTimeoutMs << QString() << 0u << "0";
+    QTest::newRow("fault for this request")
+        << QStringList{QStringLiteral("--tcp-fault"), QStringLiteral("bad-magic"),
+                       QStringLiteral("--fault-api"), QStringLiteral("LIST")}
+        << SVP_API_DVR_LIST_PLAY << kTimeoutMs << "bad response header (magic/size)" << 0u << "0";
     QTest::newRow("slow list, given up")
         << QStringList{QStringLiteral("--delay"), QStringLiteral("LIST:3000")}
         << SVP_API_DVR_LIST_PLAY << 300 << "no response header (timeout/closed)" << 0u << "0";
@@ -651,6 +666,21 @@ void TestBoxSim::faultSwitches()
     const auto journal = box->journal(journalPath());
     QCOMPARE(journal.size(), 1);
     QCOMPARE(journal[0].status, journalStatus);
+}
+
+// --fault-after counts per request kind: the first two lists are answered, the third refused, and
+// a start, the first of its kind, is answered although it is the fourth request.
+void TestBoxSim::faultsStartAfterTheFirstRequests()
+{
+    auto box = startBox({QStringLiteral("--refuse"), QStringLiteral("LIST:4"),
+                         QStringLiteral("--refuse"), QStringLiteral("START:16"),
+                         QStringLiteral("--fault-after"), QStringLiteral("2")});
+    QVERIFY(box);
+    QList<quint32> statuses;
+    for (int i = 0; i < 3; ++i)
+        statuses << request(box->svpPort(), SVP_API_DVR_LIST_PLAY, 1).arg0;
+    statuses << request(box->svpPort(), SVP_API_DVR_START, 1, 0, 7).arg0;
+    QCOMPARE(statuses, (QList<quint32>{0, 0, 4, 0}));
 }
 
 void TestBoxSim::masterFaults_data()

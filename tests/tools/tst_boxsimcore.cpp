@@ -5,8 +5,11 @@
 // from a recording's metadata, the command line's test switches and the journal's fields.
 #include <boxconfig.h>
 #include <boxjournal.h>
+#include <boxserver.h>
 #include <boxstorage.h>
 #include <byterange.h>
+#include <imgr.h>
+#include <svp.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using Kind = ByteRange::Kind;
 
@@ -47,6 +52,8 @@ private slots:
     void badSwitches_data();
     void badSwitches();
     void journalLines();
+    void discoveryAnswers_data();
+    void discoveryAnswers();
 };
 
 void TestBoxSimCore::rangeAnswers_data()
@@ -256,6 +263,11 @@ void TestBoxSimCore::testSwitches_data()
     QTest::newRow("download faults")
         << args({"--chunk-bytes", "1048576", "--wrong-size", "video1.ts"})
         << QStringLiteral("chunk=1048576 wrong=video1.ts");
+    QTest::newRow("fault scope") << args({"--tcp-fault", "reset", "--fault-api", "DOWNLOAD",
+                                          "--fault-api", "STOP", "--fault-after", "3"})
+                                 << QStringLiteral("scope reset apis=3,18 after=3");
+    QTest::newRow("huge master") << args({"--master-fault", "huge", "--master-bytes", "5000000"})
+                                 << QStringLiteral("master=4 url= instance=7 bytes=5000000");
     QTest::newRow("master and start")
         << args({"--master-fault", "media", "--start-url", "none", "--instance", "9"})
         << QStringLiteral("master=1 url=none instance=9");
@@ -281,13 +293,27 @@ void TestBoxSimCore::testSwitches()
         got = QStringLiteral("delay 4=%1").arg(c.delayMs.value(4));
     else if (check.startsWith(QLatin1String("silent")))
         got = c.silent == QSet<quint16>{3} ? QStringLiteral("silent 3") : QString();
-    else if (check.startsWith(QLatin1String("chunk")))
+    else if (check.startsWith(QLatin1String("scope"))) {
+        QList<quint16> apis = c.faultApis.values();
+        std::sort(apis.begin(), apis.end());
+        QStringList codes;
+        for (const quint16 api : apis)
+            codes << QString::number(api);
+        got = QStringLiteral("scope %1 apis=%2 after=%3")
+                  .arg(c.tcpFault == BoxConfig::TcpFault::Reset ? QStringLiteral("reset")
+                                                                : QStringLiteral("other"))
+                  .arg(codes.join(QLatin1Char(',')))
+                  .arg(c.faultAfter);
+    } else if (check.startsWith(QLatin1String("chunk")))
         got = QStringLiteral("chunk=%1 wrong=%2").arg(c.chunkBytes).arg(c.wrongSizeFile);
     else
         got = QStringLiteral("master=%1 url=%2 instance=%3")
                   .arg(int(c.masterFault))
                   .arg(c.startUrl)
-                  .arg(c.instance);
+                  .arg(c.instance) +
+              (check.contains(QLatin1String("bytes="))
+                   ? QStringLiteral(" bytes=%1").arg(c.masterBytes)
+                   : QString());
     QCOMPARE(got, check);
 }
 
@@ -308,6 +334,16 @@ void TestBoxSimCore::badSwitches_data()
     QTest::newRow("http port") << args({"--http-port", "70000"})
                                << QStringLiteral("bad --http-port");
     QTest::newRow("chunk") << args({"--chunk-bytes", "-1"}) << QStringLiteral("bad --chunk-bytes");
+    QTest::newRow("fault api") << args({"--fault-api", "nothing"})
+                               << QStringLiteral("bad --fault-api");
+    QTest::newRow("fault after") << args({"--fault-after", "-1"})
+                                 << QStringLiteral("a numeric option is out of range");
+    QTest::newRow("answer magic") << args({"--answer-magic", "SVn"})
+                                  << QStringLiteral("--answer-magic takes 4 characters");
+    QTest::newRow("answer count") << args({"--answer-count", "0"})
+                                  << QStringLiteral("a numeric option is out of range");
+    QTest::newRow("master bytes") << args({"--master-bytes", "x"})
+                                  << QStringLiteral("bad --master-bytes");
 }
 
 void TestBoxSimCore::badSwitches()
@@ -334,6 +370,52 @@ void TestBoxSimCore::journalLines()
     request.payload.clear();
     QCOMPARE(BoxJournal::svpLine(request, 5, false), QStringLiteral("udp 77 1 2 3 4 none -"));
     QCOMPARE(BoxJournal::field(QByteArray("a\nb\x01\xc3\xa9")), QStringLiteral("a%0Ab%01%C3%A9"));
+}
+
+// One box answering as many: each answer its own id, counted up from the configured one in
+// hexadecimal, with a name of its own; the magic as configured.
+void TestBoxSimCore::discoveryAnswers_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("magic");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("the box itself") << QStringList() << 0 << QByteArray("SVnv") << "001122334455"
+                                    << "Norvale Box";
+    QTest::newRow("the second") << QStringList() << 1 << QByteArray("SVnv") << "001122334456"
+                                << "Norvale Box 2";
+    QTest::newRow("past a hex digit")
+        << args({"--id", "0000000000ff"}) << 1 << QByteArray("SVnv") << "000000000100"
+        << "Norvale Box 2";
+    QTest::newRow("the five hundredth")
+        << QStringList() << 499 << QByteArray("SVnv") << "001122334648"
+        << "Norvale Box 500";
+    QTest::newRow("wrong magic") << args({"--answer-magic", "SVrp"}) << 0 << QByteArray("SVrp")
+                                 << "001122334455"
+                                 << "Norvale Box";
+}
+
+void TestBoxSimCore::discoveryAnswers()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, index);
+    QFETCH(QByteArray, magic);
+    BoxConfig c;
+    QString error;
+    QVERIFY2(parseBoxConfig(QStringList{QStringLiteral("boxsim")} + args, &c, &error),
+             qPrintable(error));
+    const BoxServer box(c);
+    QByteArray answer = box.discoveryAnswer(index);
+    QCOMPARE(answer.size(), 92);
+    QCOMPARE(answer.left(4), magic);
+    answer.replace(0, 4, "SVnv");
+    imgr::ImgrMsg msg;
+    QVERIFY(imgr::parseImgr(answer, msg));
+    QTEST(fixedText(msg.id), "id");
+    QTEST(fixedText(msg.name), "name");
+    QCOMPARE(fixedText(msg.ip), QStringLiteral("127.0.0.2"));
 }
 
 QTEST_GUILESS_MAIN(TestBoxSimCore)

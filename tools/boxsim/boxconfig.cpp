@@ -87,8 +87,8 @@ const char kDescription[] =
     "control bytes percent-encoded, \"-\" when empty; RANGE: the Range header the same way, or\n"
     "\"-\". With --journal - the lines go to standard output as \"boxsim: journal LINE\".\n"
     "\n"
-    "API names for --refuse, --delay and --silent: the names above, LIST, START, STOP, POS,\n"
-    "DOWNLOAD, or the number.";
+    "API names for --refuse, --delay, --silent and --fault-api: the names above, LIST, START,\n"
+    "STOP, POS, DOWNLOAD, or the number.";
 
 } // namespace
 
@@ -132,12 +132,14 @@ bool parseBoxConfig(const QStringList &arguments, BoxConfig *config, QString *er
         {QStringLiteral("length-only"), Tcp::LengthOnly},
         {QStringLiteral("huge-inflate"), Tcp::HugeInflate},
         {QStringLiteral("inflate-bomb"), Tcp::InflateBomb},
+        {QStringLiteral("reset"), Tcp::Reset},
     };
     using Key = BoxConfig::KeyFault;
     const QList<QPair<QString, Key>> keyFaults{
-        {QStringLiteral("none"), Key::None}, {QStringLiteral("silent"), Key::Silent},
-        {QStringLiteral("late"), Key::Late}, {QStringLiteral("reverse"), Key::Reverse},
-        {QStringLiteral("junk"), Key::Junk},
+        {QStringLiteral("none"), Key::None},          {QStringLiteral("silent"), Key::Silent},
+        {QStringLiteral("late"), Key::Late},          {QStringLiteral("reverse"), Key::Reverse},
+        {QStringLiteral("junk"), Key::Junk},          {QStringLiteral("short"), Key::Short},
+        {QStringLiteral("bad-magic"), Key::BadMagic},
     };
     const QList<QPair<QString, Udp>> udpFaults{
         {QStringLiteral("none"), Udp::None},
@@ -193,12 +195,22 @@ bool parseBoxConfig(const QStringList &arguments, BoxConfig *config, QString *er
     const QCommandLineOption answerDelay(
         QStringLiteral("answer-delay-ms"), QStringLiteral("Delay before each discovery answer."),
         QStringLiteral("ms"), QString::number(config->answerDelayMs));
+    const QCommandLineOption answerMagic(
+        QStringLiteral("answer-magic"),
+        QStringLiteral("The 4 bytes discovery answers start with (default SVnv)."),
+        QStringLiteral("text"), QString::fromLatin1(config->answerMagic));
+    const QCommandLineOption answerCount(
+        QStringLiteral("answer-count"),
+        QStringLiteral("Answer each DISCOVER as this many boxes: the ids count up from --id "
+                       "(hexadecimal), the names get \" N\" from the second on."),
+        QStringLiteral("n"), QString::number(config->answerCount));
     const QCommandLineOption compress(QStringLiteral("compress"),
                                       QStringLiteral("zlib-compress response payloads."));
     const QCommandLineOption tcpFault(
         QStringLiteral("tcp-fault"),
         QStringLiteral("none, silent, short-header, bad-magic, truncated, oversize, length-only, "
-                       "huge-inflate or inflate-bomb."),
+                       "huge-inflate, inflate-bomb or reset (the header and half the payload, or "
+                       "half the header when there is none, then a connection reset)."),
         QStringLiteral("fault"), QStringLiteral("none"));
     const QCommandLineOption udpFault(QStringLiteral("udp-fault"),
                                       QStringLiteral("none, silent, short or bad-magic."),
@@ -210,8 +222,9 @@ bool parseBoxConfig(const QStringList &arguments, BoxConfig *config, QString *er
                                     QStringLiteral("Serve no key channel."));
     const QCommandLineOption keyFault(
         QStringLiteral("key-fault"),
-        QStringLiteral("none, silent, late, reverse (two commands answered in reverse order) or "
-                       "junk (ignorable datagrams before each answer)."),
+        QStringLiteral("none, silent, late, reverse (two commands answered in reverse order), "
+                       "junk (ignorable datagrams before each answer), short (only 7 bytes of "
+                       "each answer) or bad-magic (only an answer with a wrong magic)."),
         QStringLiteral("fault"), QStringLiteral("none"));
     const QCommandLineOption keyDelay(QStringLiteral("key-delay-ms"),
                                       QStringLiteral("Delay of late key answers."),
@@ -222,6 +235,7 @@ bool parseBoxConfig(const QStringList &arguments, BoxConfig *config, QString *er
                        noDiscovery, id,       name,         model,       ip,
                        tuners,      flags,    subscription, answerType,  answerSize,
                        answerDelay, compress, tcpFault,     udpFault,    trace});
+    parser.addOptions({answerMagic, answerCount});
     parser.addOptions({keyPort, noKeys, keyFault, keyDelay});
 
     const QCommandLineOption storage(
@@ -248,9 +262,14 @@ bool parseBoxConfig(const QStringList &arguments, BoxConfig *config, QString *er
         QStringLiteral("url"));
     const QCommandLineOption masterFault(
         QStringLiteral("master-fault"),
-        QStringLiteral("none, media (a media playlist at the master URL), error (500) or silent "
-                       "(never answered)."),
+        QStringLiteral("none, media (a media playlist at the master URL), error (500), silent "
+                       "(never answered) or huge (the master padded with comment lines to "
+                       "--master-bytes)."),
         QStringLiteral("fault"), QStringLiteral("none"));
+    const QCommandLineOption masterBytes(
+        QStringLiteral("master-bytes"),
+        QStringLiteral("Size of the huge master of --master-fault huge (default 100 MiB)."),
+        QStringLiteral("n"), QString::number(config->masterBytes));
     const QCommandLineOption chunkBytes(
         QStringLiteral("chunk-bytes"),
         QStringLiteral("Most file bytes per FILE_DOWNLOAD answer (0: as many as asked, up to "
@@ -274,12 +293,25 @@ bool parseBoxConfig(const QStringList &arguments, BoxConfig *config, QString *er
         QStringLiteral("silent"),
         QStringLiteral("Never answer API (repeatable); over TCP the connection stays open."),
         QStringLiteral("api"));
+    const QCommandLineOption faultApi(
+        QStringLiteral("fault-api"),
+        QStringLiteral("The --tcp-fault hits only requests of API (repeatable); default: every "
+                       "API."),
+        QStringLiteral("api"));
+    const QCommandLineOption faultAfter(
+        QStringLiteral("fault-after"),
+        QStringLiteral("The first N requests of each API are answered normally, whatever "
+                       "--tcp-fault, --udp-fault, --refuse, --delay and --silent say; the "
+                       "faults start with request N+1 of that API (e.g. a download fails in "
+                       "its third chunk with --fault-after 2)."),
+        QStringLiteral("n"), QString::number(config->faultAfter));
     const QCommandLineOption journal(
         QStringLiteral("journal"),
         QStringLiteral("Append one line per request received to FILE (- for standard output)."),
         QStringLiteral("file"));
     parser.addOptions({storage, httpPort, instance, listFile, startUrl, masterFault, chunkBytes,
                        wrongSize, refuse, delay, silent, journal});
+    parser.addOptions({masterBytes, faultApi, faultAfter});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -338,8 +370,15 @@ bool parseBoxConfig(const QStringList &arguments, BoxConfig *config, QString *er
         !readInt(parser.value(subscription), 0, 255, &c.subscription) ||
         !readInt(parser.value(answerType), 0, 255, &c.answerType) ||
         !readInt(parser.value(answerSize), 0, 65000, &c.answerSize) ||
-        !readInt(parser.value(answerDelay), 0, 600000, &c.answerDelayMs)) {
+        !readInt(parser.value(answerDelay), 0, 600000, &c.answerDelayMs) ||
+        !readInt(parser.value(answerCount), 1, 100000, &c.answerCount) ||
+        !readInt(parser.value(faultAfter), 0, 1000000, &c.faultAfter)) {
         *error = QStringLiteral("a numeric option is out of range");
+        return false;
+    }
+    c.answerMagic = parser.value(answerMagic).toLatin1();
+    if (c.answerMagic.size() != 4) {
+        *error = QStringLiteral("--answer-magic takes 4 characters");
         return false;
     }
     c.compress = parser.isSet(compress);
@@ -372,9 +411,15 @@ bool parseBoxConfig(const QStringList &arguments, BoxConfig *config, QString *er
         {QStringLiteral("media"), BoxConfig::MasterFault::Media},
         {QStringLiteral("error"), BoxConfig::MasterFault::Error},
         {QStringLiteral("silent"), BoxConfig::MasterFault::Silent},
+        {QStringLiteral("huge"), BoxConfig::MasterFault::Huge},
     };
     if (!pickEnum(parser.value(masterFault), masterFaults, &c.masterFault)) {
         *error = QStringLiteral("unknown --master-fault: %1").arg(parser.value(masterFault));
+        return false;
+    }
+    c.masterBytes = parser.value(masterBytes).toLongLong(&ok);
+    if (!ok || c.masterBytes < 0 || c.masterBytes > 1024ll * 1024 * 1024) {
+        *error = QStringLiteral("bad --master-bytes");
         return false;
     }
     c.chunkBytes = parser.value(chunkBytes).toLongLong(&ok);
@@ -406,6 +451,15 @@ bool parseBoxConfig(const QStringList &arguments, BoxConfig *config, QString *er
             return false;
         }
         c.silent.insert(api);
+    }
+    const QStringList faultApis = parser.values(faultApi);
+    for (const QString &apiText : faultApis) {
+        quint16 api = 0;
+        if (!parseApiName(apiText, &api)) {
+            *error = QStringLiteral("bad --fault-api: %1").arg(apiText);
+            return false;
+        }
+        c.faultApis.insert(api);
     }
     c.journal = parser.value(journal);
     *config = c;

@@ -23,6 +23,8 @@ struct BoxConfig
         LengthOnly,  // announce a payloadLength but send no payload, keep the connection
         HugeInflate, // compressed, announcing an absurd payloadLength
         InflateBomb, // compressed, a small stream that inflates to 80 MiB
+        Reset,       // the header and half the payload (half the header when there is no
+                     // payload), then a connection reset
     };
     // How the SVP UDP side answers a datagram.
     enum class UdpFault {
@@ -35,10 +37,12 @@ struct BoxConfig
     // How the key channel answers a key command.
     enum class KeyFault {
         None,
-        Silent,  // never answer
-        Late,    // answer after keyDelayMs
-        Reverse, // hold each odd command's answer until the next command is answered
-        Junk,    // before each answer, datagrams a sender must ignore
+        Silent,   // never answer
+        Late,     // answer after keyDelayMs
+        Reverse,  // hold each odd command's answer until the next command is answered
+        Junk,     // before each answer, datagrams a sender must ignore
+        Short,    // only the first 7 bytes of each answer
+        BadMagic, // only a whole answer with a wrong magic
     };
 
     QString address = QStringLiteral("127.0.0.2"); // SVP and the key channel listen here
@@ -62,6 +66,8 @@ struct BoxConfig
     int answerType = 2;
     int answerSize = 92;
     int answerDelayMs = 0;
+    QByteArray answerMagic = "SVnv";
+    int answerCount = 1; // answers per DISCOVER, as that many boxes: ids count up from `id`
 
     quint16 keyPort = 31063;
     bool keys = true;
@@ -74,6 +80,7 @@ struct BoxConfig
         Media,  // the video media playlist instead of a master playlist
         Error,  // 500 with an empty body
         Silent, // accept the request, never answer
+        Huge,   // the master padded with comment lines to masterBytes
     };
 
     // The recording storage and the HTTP side of playback.
@@ -83,7 +90,8 @@ struct BoxConfig
     QString listFile;     // when set, its bytes are the list payload
     QString startUrl;     // when set, DVR_START answers with this "url"; "none": no url
     MasterFault masterFault = MasterFault::None;
-    qint64 chunkBytes = 0; // most file bytes per FILE_DOWNLOAD answer; 0: as asked
+    qint64 masterBytes = 100 * 1024 * 1024; // size of the huge master
+    qint64 chunkBytes = 0;                  // most file bytes per FILE_DOWNLOAD answer; 0: as asked
     QString wrongSizeFile; // file name (or "*") whose reported size is one byte too large
 
     // Per API code: answer with this status instead of handling the request.
@@ -92,6 +100,11 @@ struct BoxConfig
     QHash<quint16, int> delayMs;
     // API codes that are never answered (TCP: the connection stays open).
     QSet<quint16> silent;
+    // The TCP fault hits only these API codes; empty: every one.
+    QSet<quint16> faultApis;
+    // The first this many requests of each API code are answered normally, whatever the TCP and
+    // UDP faults, --refuse, --delay and --silent say for it.
+    int faultAfter = 0;
 
     QString journal; // file that gets one line per request; "-": standard output
 

@@ -139,6 +139,8 @@ void BoxHttp::serveSession(quint32 session, const QString &name, const QHttpServ
             return answerStatus(500, request, std::move(responder));
         case BoxConfig::MasterFault::Silent:
             return hold(request, std::move(responder));
+        case BoxConfig::MasterFault::Huge:
+            return serveMemory(hugeMaster(hls.master), playlistType, request, std::move(responder));
         }
     }
     if (const auto text = hls.texts.constFind(name); text != hls.texts.constEnd())
@@ -148,6 +150,21 @@ void BoxHttp::serveSession(quint32 session, const QString &name, const QHttpServ
     if (const auto file = hls.mediaFiles.constFind(name); file != hls.mediaFiles.constEnd())
         return serveFile(file.value(), hls.mediaTypes.value(name), request, std::move(responder));
     answerStatus(404, request, std::move(responder));
+}
+
+QByteArray BoxHttp::hugeMaster(const QByteArray &master)
+{
+    if (m_hugeMaster.isEmpty()) {
+        // The real master first, so that a client that reads it all finds its variants.
+        const QByteArray line = "# padding " + QByteArray(100, 'p') + '\n';
+        QByteArray body = master;
+        body.reserve(m_config.masterBytes);
+        while (body.size() + line.size() <= m_config.masterBytes)
+            body += line;
+        body += QByteArray(std::max<qint64>(m_config.masterBytes - body.size(), 0), '#');
+        m_hugeMaster = body;
+    }
+    return m_hugeMaster;
 }
 
 void BoxHttp::servePoster(quint32 playId, const QHttpServerRequest &request,

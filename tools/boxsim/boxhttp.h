@@ -60,6 +60,8 @@ private:
     void hold(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void log(const QHttpServerRequest &request, int status);
     QString baseUrl() const;
+    // The master padded to the configured size; made once.
+    QByteArray hugeMaster(const QByteArray &master);
 
     BoxConfig m_config;
     BoxStorage *m_storage = nullptr;
@@ -70,4 +72,5 @@ private:
     QHash<quint32, quint32> m_sessions;                        // session -> play id
     QHash<quint32, BoxHls> m_presentations;                    // play id -> presentation
     std::vector<std::unique_ptr<QHttpServerResponder>> m_held; // silent answers
+    QByteArray m_hugeMaster;
 };

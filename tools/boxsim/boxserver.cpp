@@ -16,6 +16,12 @@
 
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 // Requests are small; a box refuses announcements past this.
@@ -24,6 +30,27 @@ constexpr quint32 kMaxRequestPayload = 1024 * 1024;
 QByteArray zlibStream(const QByteArray &data)
 {
     return qCompress(data, 9).mid(4); // Qt prefixes the stream with its length
+}
+
+// How long the reset fault lets the client read what was sent before the reset.
+constexpr int kResetAfterMs = 200;
+
+// Closes with a reset (RST) instead of an orderly close: no lingering on close.
+void resetConnection(QTcpSocket *socket)
+{
+    const qintptr fd = socket->socketDescriptor();
+    if (fd != -1) {
+        struct linger noLinger;
+        noLinger.l_onoff = 1;
+        noLinger.l_linger = 0;
+#ifdef Q_OS_WIN
+        ::setsockopt(SOCKET(fd), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&noLinger),
+                     int(sizeof noLinger));
+#else
+        ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &noLinger, socklen_t(sizeof noLinger));
+#endif
+    }
+    socket->abort();
 }
 
 } // namespace
@@ -104,10 +131,15 @@ void BoxServer::setHandler(quint16 api, BoxHandler handler)
     m_handlers.insert(api, std::move(handler));
 }
 
-BoxReply BoxServer::dispatch(const BoxRequest &request) const
+bool BoxServer::countFaulted(quint16 api)
+{
+    return ++m_requestsSeen[api] > m_config.faultAfter;
+}
+
+BoxReply BoxServer::dispatch(const BoxRequest &request, bool faulted) const
 {
     if (const auto refused = m_config.refuse.constFind(request.header.api);
-        refused != m_config.refuse.constEnd()) {
+        faulted && refused != m_config.refuse.constEnd()) {
         BoxReply reply;
         reply.status = refused.value();
         return reply;
@@ -121,7 +153,8 @@ BoxReply BoxServer::dispatch(const BoxRequest &request) const
     return it.value()(request);
 }
 
-QByteArray BoxServer::responseBytes(const SvpHeader &request, const BoxReply &reply) const
+QByteArray BoxServer::responseBytes(const SvpHeader &request, const BoxReply &reply,
+                                    BoxConfig::TcpFault fault) const
 {
     SvpHeader head;
     head.deviceId = m_config.id;
@@ -143,7 +176,7 @@ QByteArray BoxServer::responseBytes(const SvpHeader &request, const BoxReply &re
         }
     }
 
-    switch (m_config.tcpFault) {
+    switch (fault) {
     case BoxConfig::TcpFault::HugeInflate: {
         plain = false;
         const QByteArray text = reply.payload.isEmpty() ? QByteArray("{}") : reply.payload;
@@ -203,19 +236,28 @@ QByteArray BoxServer::inflateBombStream() const
     return out;
 }
 
-QByteArray BoxServer::discoveryAnswer() const
+QByteArray BoxServer::discoveryAnswer(int index) const
 {
     imgr::ImgrMsg answer;
     answer.type = quint8(m_config.answerType);
     answer.flags = quint8(m_config.flags);
     answer.control3 = 1;
     answer.id = m_config.id;
-    answer.ip = m_config.effectiveIp();
     answer.name = m_config.name;
+    if (index > 0) {
+        bool ok = false;
+        const quint64 base = m_config.id.toULongLong(&ok, 16);
+        answer.id = ok ? QByteArray::number(base + quint64(index), 16)
+                             .rightJustified(m_config.id.size(), '0')
+                       : m_config.id + QByteArray::number(index);
+        answer.name = m_config.name + ' ' + QByteArray::number(index + 1);
+    }
+    answer.ip = m_config.effectiveIp();
     answer.model = m_config.model;
     answer.numTuners = quint8(m_config.numTuners);
     answer.subscription = quint8(m_config.subscription);
     QByteArray bytes = answer.pack();
+    bytes.replace(0, 4, m_config.answerMagic);
     if (m_config.answerSize < bytes.size())
         bytes.truncate(m_config.answerSize);
     else
@@ -259,7 +301,8 @@ void BoxServer::onTcpReadyRead(QTcpSocket *socket)
         trace("tcp", buffer, request.peer);
         BoxReply reply;
         reply.status = 14; // PACKET_ERROR
-        socket->write(responseBytes(unpacked ? request.header : SvpHeader(), reply));
+        socket->write(
+            responseBytes(unpacked ? request.header : SvpHeader(), reply, m_config.tcpFault));
         socket->disconnectFromHost();
         return;
     }
@@ -272,26 +315,32 @@ void BoxServer::onTcpReadyRead(QTcpSocket *socket)
     request.payload =
         svpDecodePayload(received.mid(SVP_HEADER_SIZE), 0, request.header.payloadLength);
 
-    const BoxReply reply = dispatch(request);
     const quint16 api = request.header.api;
+    const bool faulted = countFaulted(api);
+    const BoxConfig::TcpFault fault =
+        faulted && (m_config.faultApis.isEmpty() || m_config.faultApis.contains(api))
+            ? m_config.tcpFault
+            : BoxConfig::TcpFault::None;
+    const BoxReply reply = dispatch(request, faulted);
     const bool answered =
-        !m_config.silent.contains(api) && m_config.tcpFault != BoxConfig::TcpFault::Silent;
+        !(faulted && m_config.silent.contains(api)) && fault != BoxConfig::TcpFault::Silent;
     emit requestReceived(request, reply.status, answered);
     if (!answered)
         return; // the connection stays open until the client gives up
-    QByteArray response = responseBytes(request.header, reply);
-    const int delay = m_config.delayMs.value(api, 0);
+    QByteArray response = responseBytes(request.header, reply, fault);
+    const int delay = faulted ? m_config.delayMs.value(api, 0) : 0;
     if (delay > 0) {
-        QTimer::singleShot(delay, socket,
-                           [this, socket, response] { writeTcpResponse(socket, response); });
+        QTimer::singleShot(delay, socket, [this, socket, response, fault] {
+            writeTcpResponse(socket, response, fault);
+        });
         return;
     }
-    writeTcpResponse(socket, response);
+    writeTcpResponse(socket, response, fault);
 }
 
-void BoxServer::writeTcpResponse(QTcpSocket *socket, QByteArray response)
+void BoxServer::writeTcpResponse(QTcpSocket *socket, QByteArray response, BoxConfig::TcpFault fault)
 {
-    switch (m_config.tcpFault) {
+    switch (fault) {
     case BoxConfig::TcpFault::Silent:
         return; // the connection stays open until the client gives up
     case BoxConfig::TcpFault::ShortHeader:
@@ -329,6 +378,14 @@ void BoxServer::writeTcpResponse(QTcpSocket *socket, QByteArray response)
         socket->write(head.pack());
         return; // and keeps the connection open
     }
+    case BoxConfig::TcpFault::Reset: {
+        const qsizetype payload = response.size() - SVP_HEADER_SIZE;
+        const qsizetype sent = payload > 0 ? SVP_HEADER_SIZE + payload / 2 : SVP_HEADER_SIZE / 2;
+        socket->write(response.left(sent));
+        socket->flush();
+        QTimer::singleShot(kResetAfterMs, socket, [socket] { resetConnection(socket); });
+        return;
+    }
     default:
         socket->write(response);
         socket->disconnectFromHost();
@@ -346,10 +403,12 @@ void BoxServer::onSvpDatagrams()
         request.overUdp = true;
         if (!SvpHeader::unpack(datagram.data().left(SVP_HEADER_SIZE), request.header))
             continue;
-        const BoxReply reply = dispatch(request);
         const quint16 api = request.header.api;
+        const bool faulted = countFaulted(api);
+        const BoxConfig::UdpFault fault = faulted ? m_config.udpFault : BoxConfig::UdpFault::None;
+        const BoxReply reply = dispatch(request, faulted);
         const bool answered =
-            !m_config.silent.contains(api) && m_config.udpFault != BoxConfig::UdpFault::Silent;
+            !(faulted && m_config.silent.contains(api)) && fault != BoxConfig::UdpFault::Silent;
         emit requestReceived(request, reply.status, answered);
         if (!answered)
             continue;
@@ -361,7 +420,7 @@ void BoxServer::onSvpDatagrams()
         head.arg1 = reply.arg1;
         head.arg2 = reply.arg2;
         QByteArray answer = head.pack();
-        switch (m_config.udpFault) {
+        switch (fault) {
         case BoxConfig::UdpFault::Silent:
             continue;
         case BoxConfig::UdpFault::Short:
@@ -375,7 +434,7 @@ void BoxServer::onSvpDatagrams()
         }
         const QHostAddress to = datagram.senderAddress();
         const quint16 port = quint16(datagram.senderPort());
-        const int delay = m_config.delayMs.value(api, 0);
+        const int delay = faulted ? m_config.delayMs.value(api, 0) : 0;
         if (delay > 0) {
             QTimer::singleShot(delay, this, [this, answer, to, port] {
                 m_svpUdp->writeDatagram(answer, to, port);
@@ -396,13 +455,15 @@ void BoxServer::onDiscoveryDatagrams()
             continue;
         const QHostAddress to = datagram.senderAddress();
         const quint16 port = quint16(datagram.senderPort());
-        const QByteArray answer = discoveryAnswer();
-        if (m_config.answerDelayMs <= 0) {
-            m_discovery->writeDatagram(answer, to, port);
-        } else {
-            QTimer::singleShot(m_config.answerDelayMs, this, [this, answer, to, port] {
+        for (int i = 0; i < m_config.answerCount; ++i) {
+            const QByteArray answer = discoveryAnswer(i);
+            if (m_config.answerDelayMs <= 0) {
                 m_discovery->writeDatagram(answer, to, port);
-            });
+            } else {
+                QTimer::singleShot(m_config.answerDelayMs, this, [this, answer, to, port] {
+                    m_discovery->writeDatagram(answer, to, port);
+                });
+            }
         }
     }
 }
@@ -452,6 +513,15 @@ void BoxServer::onKeyDatagrams()
             sendKeyReply(request0, to, port);
             sendKeyReply(keyproto::packReply(quint8(seq + 128), 1), to, port);
             sendKeyReply(reply, to, port);
+            break;
+        }
+        case BoxConfig::KeyFault::Short:
+            sendKeyReply(reply.left(7), to, port);
+            break;
+        case BoxConfig::KeyFault::BadMagic: {
+            QByteArray otherMagic = reply;
+            otherMagic[0] = 'M';
+            sendKeyReply(otherMagic, to, port);
             break;
         }
         case BoxConfig::KeyFault::None:

@@ -53,11 +53,14 @@ public:
 
     const BoxConfig &config() const { return m_config; }
 
-    // The response bytes for a request: header and payload as they go on the wire.
-    QByteArray responseBytes(const SvpHeader &request, const BoxReply &reply) const;
+    // The response bytes for a request: header and payload as they go on the wire, shaped by
+    // `fault` where it changes the bytes themselves.
+    QByteArray responseBytes(const SvpHeader &request, const BoxReply &reply,
+                             BoxConfig::TcpFault fault = BoxConfig::TcpFault::None) const;
 
-    // The discovery answer, cut or zero-filled to the configured size.
-    QByteArray discoveryAnswer() const;
+    // The discovery answer of box number `index` (0: the configured id and name; further ones
+    // count the id up), cut or zero-filled to the configured size.
+    QByteArray discoveryAnswer(int index = 0) const;
 
 signals:
     // One line per received packet when tracing ("discover", "tcp" or "udp", then hex).
@@ -73,11 +76,13 @@ private:
     void onNewConnection();
     void onTcpReadyRead(QTcpSocket *socket);
     void onSvpDatagrams();
-    void writeTcpResponse(QTcpSocket *socket, QByteArray response);
+    void writeTcpResponse(QTcpSocket *socket, QByteArray response, BoxConfig::TcpFault fault);
+    // Counts a request of `api`; true when the configured faults apply to it.
+    bool countFaulted(quint16 api);
     void onDiscoveryDatagrams();
     void onKeyDatagrams();
     void sendKeyReply(const QByteArray &reply, const QHostAddress &to, quint16 port);
-    BoxReply dispatch(const BoxRequest &request) const;
+    BoxReply dispatch(const BoxRequest &request, bool faulted) const;
     void trace(const char *channel, const QByteArray &bytes, const QHostAddress &peer);
     QByteArray inflateBombStream() const;
 
@@ -95,5 +100,6 @@ private:
     QList<HeldKeyReply> m_heldKeyReplies; // the reverse fault's first answer of a pair
     QHash<quint16, BoxHandler> m_handlers;
     QHash<QTcpSocket *, QByteArray> m_pending;
+    QHash<quint16, int> m_requestsSeen; // per API code, for --fault-after
     mutable QByteArray m_bombStream;
 };
