@@ -116,16 +116,29 @@ HlsMasterFetch fetchHlsMaster(const QUrl &url, int timeoutMs)
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = manager.get(request);
 
+    bool tooLarge = false;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // The announced length or the bytes so far, whichever tells first, end an oversized body.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
+                     [&](qint64 received, qint64 total) {
+                         if (received > HLS_MASTER_MAX_BYTES || total > HLS_MASTER_MAX_BYTES) {
+                             tooLarge = true;
+                             loop.quit();
+                         }
+                     });
     timer.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec();
 
-    if (!reply->isFinished()) {
+    if (tooLarge || (reply->isFinished() && reply->bytesAvailable() > HLS_MASTER_MAX_BYTES)) {
+        reply->abort();
+        result.error =
+            QStringLiteral("master playlist larger than %1 bytes").arg(HLS_MASTER_MAX_BYTES);
+    } else if (!reply->isFinished()) {
         reply->abort();
         result.error = QStringLiteral("master playlist fetch timed out after %1ms").arg(timeoutMs);
     } else if (reply->error() != QNetworkReply::NoError) {

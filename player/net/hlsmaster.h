@@ -17,8 +17,14 @@ struct HlsMasterFetch
     QString text; // the rewritten master playlist when ok
 };
 
+// The largest master playlist body that is read. A box's master names a handful of variants and
+// renditions in a few kilobytes; a longer body is refused as soon as it says or shows so, so a
+// box cannot make the player hold or rewrite an endless text.
+constexpr qint64 HLS_MASTER_MAX_BYTES = 4 * 1024 * 1024;
+
 // GETs `url` and rewrites the body. Blocks; spins a private event loop, so it runs on a thread
-// without an event loop of its own (a pool thread).
+// without an event loop of its own (a pool thread). A body longer than HLS_MASTER_MAX_BYTES
+// fails with "master playlist larger than <limit> bytes".
 HlsMasterFetch fetchHlsMaster(const QUrl &url, int timeoutMs);
 
 // The rewritten playlist, or an empty string when `body` is not a master playlist (no

@@ -50,6 +50,52 @@ private:
     QByteArrayList m_paths;
 };
 
+// Answers a GET with a master playlist that never ends: a valid head, then padding lines for
+// as long as the client reads. Counts the bytes it wrote.
+class EndlessServer : public QObject
+{
+public:
+    EndlessServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl"
+                                  "\r\nConnection: close\r\n\r\n#EXTM3U\n"
+                                  "#EXT-X-STREAM-INF:BANDWIDTH=1\nvideo.m3u8\n");
+                    more(socket);
+                });
+                connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+                    if (socket->bytesToWrite() < 256 * 1024)
+                        more(socket);
+                });
+            }
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/master.m3u8").arg(m_server.serverPort()));
+    }
+    qint64 written() const { return m_written; }
+
+private:
+    void more(QTcpSocket *socket)
+    {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        const QByteArray line = "# more\n";
+        const QByteArray piece = line.repeated(64 * 1024 / line.size());
+        socket->write(piece);
+        m_written += piece.size();
+    }
+
+    QTcpServer m_server;
+    qint64 m_written = 0;
+};
+
 QByteArray httpResponse(const QByteArray &status, const QByteArray &body,
                         const QByteArray &extraHeaders = QByteArray())
 {
@@ -80,6 +126,9 @@ private slots:
     void fetchFailures_data();
     void fetchFailures();
     void fetchTimesOut();
+    void fetchRefusesOversizedBodies_data();
+    void fetchRefusesOversizedBodies();
+    void fetchStopsReadingAnEndlessBody();
     void fetchRefusesOtherSchemes_data();
     void fetchRefusesOtherSchemes();
     void redirectsStayOnHttp_data();
@@ -283,6 +332,63 @@ void TestHlsMaster::fetchTimesOut()
     const HlsMasterFetch fetch = fetchHlsMaster(silent.url(QStringLiteral("/master.m3u8")), 300);
     QVERIFY(!fetch.ok);
     QCOMPARE(fetch.error, QStringLiteral("master playlist fetch timed out after 300ms"));
+}
+
+// A master is a few kilobytes; a body past the limit is refused, whether its length is announced
+// or it simply goes on, and one at the limit is still read.
+void TestHlsMaster::fetchRefusesOversizedBodies_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("announced"); // with a Content-Length, else ended by the close
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("at the limit, announced") << HLS_MASTER_MAX_BYTES << true << true;
+    QTest::newRow("one byte past the limit, announced")
+        << HLS_MASTER_MAX_BYTES + 1 << true << false;
+    QTest::newRow("at the limit, until the close") << HLS_MASTER_MAX_BYTES << false << true;
+    QTest::newRow("past the limit, until the close")
+        << HLS_MASTER_MAX_BYTES + 4096 << false << false;
+}
+
+void TestHlsMaster::fetchRefusesOversizedBodies()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, announced);
+    QFETCH(bool, ok);
+    QByteArray body = MasterBody;
+    const QByteArray line = "# padding\n";
+    while (body.size() + line.size() <= size)
+        body += line;
+    body += QByteArray(size - body.size(), '#');
+    QCOMPARE(body.size(), size);
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n" +
+        (announced ? "Content-Length: " + QByteArray::number(size) + "\r\n" : QByteArray()) +
+        "Connection: close\r\n\r\n";
+    OneAnswerServer server(head + body);
+    QVERIFY(server.listen());
+    const HlsMasterFetch fetch = fetchHlsMaster(server.url(QStringLiteral("/master.m3u8")), 10000);
+    if (ok) {
+        QVERIFY2(fetch.ok, qPrintable(fetch.error));
+        QVERIFY(fetch.text.startsWith(QLatin1String("#EXTM3U\n#EXT-X-STREAM-INF")));
+    } else {
+        QVERIFY(!fetch.ok);
+        QCOMPARE(fetch.error, QStringLiteral("master playlist larger than 4194304 bytes"));
+        QCOMPARE(fetch.text, QString());
+    }
+}
+
+void TestHlsMaster::fetchStopsReadingAnEndlessBody()
+{
+    EndlessServer server;
+    QVERIFY(server.listen());
+    const HlsMasterFetch fetch = fetchHlsMaster(server.url(), 5000);
+    QVERIFY(!fetch.ok);
+    QCOMPARE(fetch.error, QStringLiteral("master playlist larger than 4194304 bytes"));
+    // Reading stopped near the limit, not at the timeout: the server wrote what the client read
+    // and what the sockets' buffers hold on top of it, a few megabytes.
+    QVERIFY2(server.written() < 16 * HLS_MASTER_MAX_BYTES,
+             qPrintable(QString::number(server.written())));
 }
 
 // Only the box's web server is ever asked: a file or other URL is refused before any request.
