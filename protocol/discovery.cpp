@@ -12,6 +12,7 @@
 #include <QNetworkInterface>
 #include <QThread>
 #include <QUdpSocket>
+#include <QVariant>
 
 #include <algorithm>
 #include <memory>
@@ -25,10 +26,21 @@ bool cancelled(const QAtomicInt *flag)
     return flag && flag->loadAcquire() != 0;
 }
 
+// Every box answers each DISCOVER at the same moment, and the sweep reads only after its second
+// pass: the socket's queue must hold the answers of both passes. The system's default (about
+// 200 KiB here, 64 KiB on Windows) holds some 250 answers and drops the rest unseen; this is room
+// for both passes of SVP_DISCOVERY_MAX_BOXES boxes, at about a kilobyte each in the queue. The
+// system may grant less (a Linux machine caps it at net.core.rmem_max).
+constexpr int kDiscoveryReceiveBufferBytes = 2 * SVP_DISCOVERY_MAX_BOXES * 1024;
+
 bool bindDiscoverySocket(QUdpSocket &socket)
 {
-    return socket.bind(QHostAddress::AnyIPv4, SVP_DISCOVERY_PORT,
-                       QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    if (!socket.bind(QHostAddress::AnyIPv4, SVP_DISCOVERY_PORT,
+                     QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+        return false;
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                           QVariant(kDiscoveryReceiveBufferBytes));
+    return true;
 }
 
 // The local address the system would send from towards the outside. Connecting a UDP socket

@@ -103,6 +103,8 @@ private slots:
     void answersAreFiltered();
     void explicitTarget();
     void remoteSweep();
+    void manyBoxesAnswerAtOnce_data();
+    void manyBoxesAnswerAtOnce();
     void zeroTimeoutStillSends();
     void failedSendLeavesOtherNetworksHeard();
     void cancelEndsTheSweepQuickly();
@@ -289,6 +291,31 @@ void TestDiscovery::remoteSweep()
                             discover));
     QCOMPARE(fixedText(discover.name), QStringLiteral("Norremote"));
     QCOMPARE(fixedText(discover.ip), QStringLiteral("10.231.1.1"));
+}
+
+// 500 boxes answer every DISCOVER at the same moment, and the sweep reads only after its second
+// pass: all their answers of both passes must fit in the socket's queue, none may be lost.
+void TestDiscovery::manyBoxesAnswerAtOnce_data()
+{
+    QTest::addColumn<bool>("remote");
+    QTest::newRow("player sweep") << false;
+    QTest::newRow("remote-control sweep") << true;
+}
+
+void TestDiscovery::manyBoxesAnswerAtOnce()
+{
+    QFETCH(bool, remote);
+    constexpr int kBoxes = 500;
+    QVERIFY(startBox(box1Args(QStringLiteral("000000100000"), QStringLiteral("Many"))
+                         << QStringLiteral("--answer-count") << QString::number(kBoxes),
+                     QStringLiteral("box1")));
+    const QList<imgr::ImgrMsg> devices =
+        remote ? svpDiscoverRemote(kClientId, "Norremote", 1500, nullptr, kEverywhere)
+               : svpDiscover(kClientId, "Norplay", 1500, nullptr, kEverywhere);
+    const auto found = byId(devices);
+    QCOMPARE(found.size(), kBoxes);
+    QVERIFY(found.contains(QStringLiteral("000000100000")));
+    QVERIFY(found.contains(QStringLiteral("0000001001f3"))); // the 500th
 }
 
 void TestDiscovery::zeroTimeoutStillSends()
