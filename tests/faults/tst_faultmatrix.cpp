@@ -268,11 +268,16 @@ private slots:
 
 private:
     QString journalPath() const { return m_dir.filePath(QStringLiteral("journal.txt")); }
-    QStringList runList(BoxSimProcess &box, int limitMs);
-    QStringList runStart(BoxSimProcess &box, int limitMs);
+    QStringList runList(BoxSimProcess &box, const QString &setup, int limitMs);
+    QStringList runStart(BoxSimProcess &box, const QString &setup, int limitMs);
     QStringList runPosition(BoxSimProcess &box);
     QStringList runStop(BoxSimProcess &box, const QString &setup, int limitMs);
-    QStringList runDownload(BoxSimProcess &box, int limitMs);
+    QStringList runDownload(BoxSimProcess &box, const QString &setup, int limitMs);
+    // With "destroyed while waiting": waits until `api` reached the box, then destroys `object`
+    // within `limitMs`; true when it did so.
+    template<typename T>
+    bool destroyedWhileWaiting(const QString &setup, BoxSimProcess &box, const QString &api,
+                               std::unique_ptr<T> &object, int limitMs);
     QStringList runDiscovery(quint16 port, int limitMs);
     QStringList runKey(quint16 port, const QString &setup, int limitMs);
     // Destroys `object`; fails the row when that takes longer than `limitMs`.
@@ -340,7 +345,8 @@ void TestFaultMatrix::faultMatrix_data()
 {
     QTest::addColumn<int>("request");
     QTest::addColumn<QStringList>("boxArgs");
-    QTest::addColumn<QString>("setup"); // "", "box gone", "unknown key"
+    // "", "box gone", "unknown key", "destroyed while waiting"
+    QTest::addColumn<QString>("setup");
     // What the user sees, in order; %port and %http stand for the box's SVP and HTTP ports.
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QStringList>("warnings"); // the log's warning lines of the class
@@ -370,6 +376,11 @@ void TestFaultMatrix::faultMatrix_data()
                listLimit);
     addRow(QStringLiteral("list: nobody listening"), List, {}, QStringLiteral("box gone"),
            {QStringLiteral("failed ") + refused}, {}, listLimit);
+    // The program closed while a request waits on a silent box: the objects wait for their task,
+    // which ends at the request's own limit, and announce nothing.
+    const QStringList silentList{QStringLiteral("--silent"), QStringLiteral("LIST")};
+    addRow(QStringLiteral("list: destroyed while the box is silent"), List, silentList,
+           QStringLiteral("destroyed while waiting"), {}, {}, listLimit);
 
     // The playback start (DVR_START over TCP, 5000 ms, then the master over HTTP, 5000 ms).
     const int startLimit = 5000;
@@ -395,6 +406,12 @@ void TestFaultMatrix::faultMatrix_data()
            {QStringLiteral("error ") + refused},
            {QStringLiteral("RemotePlayback: doStart transport error: ") + refused,
             startFailed + refused},
+           startLimit);
+    addRow(QStringLiteral("start: destroyed while the box is silent"), Start,
+           {QStringLiteral("--silent"), QStringLiteral("START")},
+           QStringLiteral("destroyed while waiting"), {},
+           {QStringLiteral("RemotePlayback: doStart transport error: no response header "
+                           "(timeout/closed)")},
            startLimit);
     addRow(QStringLiteral("start: success without a url"), Start,
            {QStringLiteral("--start-url"), QStringLiteral("none")}, {},
@@ -488,6 +505,9 @@ void TestFaultMatrix::faultMatrix_data()
            {}, chunkLimit);
     addRow(QStringLiteral("download: nobody listening"), Download, {}, QStringLiteral("box gone"),
            {QStringLiteral("error ") + refused}, {}, chunkLimit);
+    addRow(QStringLiteral("download: destroyed while the box is silent"), Download,
+           midVideo + QStringList{QStringLiteral("--silent"), QStringLiteral("DOWNLOAD")},
+           QStringLiteral("destroyed while waiting"), {}, {}, chunkLimit);
 
     // Discovery answers, listened for 2000 ms. There is no status, stream or size in a datagram:
     // refusals, truncations, resets and size checks do not apply. A longer datagram is read from
@@ -552,7 +572,23 @@ void TestFaultMatrix::destroyWithin(std::unique_ptr<T> &object, int limitMs)
              qPrintable(QStringLiteral("destroyed after %1 ms").arg(clock.elapsed())));
 }
 
-QStringList TestFaultMatrix::runList(BoxSimProcess &box, int limitMs)
+template<typename T>
+bool TestFaultMatrix::destroyedWhileWaiting(const QString &setup, BoxSimProcess &box,
+                                            const QString &api, std::unique_ptr<T> &object,
+                                            int limitMs)
+{
+    if (setup != QLatin1String("destroyed while waiting"))
+        return false;
+    if (!QTest::qWaitFor([&] { return countApi(box.journal(journalPath(), 0), api) > 0; },
+                         kMarginMs))
+        QTest::qFail("the request did not reach the box", __FILE__, __LINE__);
+    // On the way out the object waits for its task: the request's limit bounds that.
+    destroyWithin(object, limitMs);
+    QTest::qWait(200); // nothing more arrives from the task
+    return true;
+}
+
+QStringList TestFaultMatrix::runList(BoxSimProcess &box, const QString &setup, int limitMs)
 {
     auto model = std::make_unique<RemoteRecordingsModel>(&m_identity);
     model->setSvpPort(box.svpPort());
@@ -563,6 +599,8 @@ QStringList TestFaultMatrix::runList(BoxSimProcess &box, int limitMs)
                               : QStringLiteral("failed ") + error);
             });
     model->load(kBoxAddress);
+    if (destroyedWhileWaiting(setup, box, QStringLiteral("DVR_LIST_PLAY"), model, limitMs))
+        return events;
     if (!QTest::qWaitFor([&] { return !events.isEmpty(); }, limitMs + kMarginMs))
         events << QStringLiteral("no outcome within the limit");
     if (model->loading())
@@ -571,7 +609,7 @@ QStringList TestFaultMatrix::runList(BoxSimProcess &box, int limitMs)
     return events;
 }
 
-QStringList TestFaultMatrix::runStart(BoxSimProcess &box, int limitMs)
+QStringList TestFaultMatrix::runStart(BoxSimProcess &box, const QString &setup, int limitMs)
 {
     auto playback = std::make_unique<RemotePlayback>(nullptr, &m_identity);
     playback->setSvpPort(box.svpPort());
@@ -591,6 +629,8 @@ QStringList TestFaultMatrix::runStart(BoxSimProcess &box, int limitMs)
     connect(playback.get(), &RemotePlayback::activeChanged, playback.get(),
             [&] { events << QStringLiteral("active changed"); });
     playback->play(kBoxAddress, kPlayId, kInstance, 0, QStringLiteral("Alpha"), QString());
+    if (destroyedWhileWaiting(setup, box, QStringLiteral("DVR_START"), playback, limitMs))
+        return events;
     // The start's own limit, and the master's after it.
     if (!QTest::qWaitFor([&] { return !playback->starting(); },
                          limitMs + RemotePlayback::MasterFetchTimeoutMs + kMarginMs))
@@ -674,7 +714,7 @@ QStringList TestFaultMatrix::runStop(BoxSimProcess &box, const QString &setup, i
     return events;
 }
 
-QStringList TestFaultMatrix::runDownload(BoxSimProcess &box, int limitMs)
+QStringList TestFaultMatrix::runDownload(BoxSimProcess &box, const QString &setup, int limitMs)
 {
     auto download = std::make_unique<RemoteDownload>(&m_identity, &m_settings);
     download->setSvpPort(box.svpPort());
@@ -685,6 +725,8 @@ QStringList TestFaultMatrix::runDownload(BoxSimProcess &box, int limitMs)
             [&](const QString &name) { events << QStringLiteral("ok ") + name; });
     download->download(kBoxAddress, QStringLiteral("rec_dl"), m_downloadBytes,
                        QStringLiteral("Download Me"));
+    if (destroyedWhileWaiting(setup, box, QStringLiteral("FILE_DOWNLOAD"), download, limitMs))
+        return events;
     // Every chunk before the faulty one comes at once; the faulty one takes its limit at most.
     if (!QTest::qWaitFor([&] { return !download->active(); }, limitMs + kMarginMs))
         events << QStringLiteral("no outcome within the limit");
@@ -770,10 +812,10 @@ void TestFaultMatrix::faultMatrix()
     QStringList seen;
     switch (Request(request)) {
     case List:
-        seen = runList(*box, limitMs);
+        seen = runList(*box, setup, limitMs);
         break;
     case Start:
-        seen = runStart(*box, limitMs);
+        seen = runStart(*box, setup, limitMs);
         break;
     case Position:
         seen = runPosition(*box);
@@ -782,7 +824,7 @@ void TestFaultMatrix::faultMatrix()
         seen = runStop(*box, setup, limitMs);
         break;
     case Download:
-        seen = runDownload(*box, limitMs);
+        seen = runDownload(*box, setup, limitMs);
         break;
     case Discovery:
         seen = runDiscovery(box->discoveryPort(), limitMs);
