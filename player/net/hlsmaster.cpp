@@ -115,6 +115,11 @@ HlsMasterFetch fetchHlsMaster(const QUrl &url, int timeoutMs)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = manager.get(request);
+    // The network is read only while what arrived is unread: an oversized body stalls once it
+    // holds twice the limit, however fast the box sends. (The stall comes somewhat before the
+    // buffer is full, so the buffer must be larger than the limit for the check below to see it
+    // crossed.)
+    reply->setReadBufferSize(2 * HLS_MASTER_MAX_BYTES);
 
     bool tooLarge = false;
     QEventLoop loop;
@@ -123,13 +128,15 @@ HlsMasterFetch fetchHlsMaster(const QUrl &url, int timeoutMs)
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     // The announced length or the bytes so far, whichever tells first, end an oversized body.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
-                     [&](qint64 received, qint64 total) {
-                         if (received > HLS_MASTER_MAX_BYTES || total > HLS_MASTER_MAX_BYTES) {
-                             tooLarge = true;
-                             loop.quit();
-                         }
-                     });
+    const auto checkSize = [&] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > HLS_MASTER_MAX_BYTES || reply->bytesAvailable() > HLS_MASTER_MAX_BYTES) {
+            tooLarge = true;
+            loop.quit();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, checkSize);
     timer.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec();
