@@ -3,6 +3,7 @@
 
 #include "desktoptestsupport.h"
 
+#include "childprocess.h"
 #include "playlistgenerator.h"
 #include "recordingmaker.h"
 
@@ -138,6 +139,7 @@ ScreenSaverStandIn::~ScreenSaverStandIn()
 bool ScreenSaverStandIn::start(QString *error)
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    testsupport::endWithTest(&m_process);
     m_process.start(QStringLiteral(SCREENSAVER_STANDIN), QStringList());
     if (!m_process.waitForStarted(5000)) {
         *error = m_process.errorString();

@@ -48,7 +48,7 @@ QVariantMap toMap(const QVariant &value);
 // Whether `service` has an owner on the session bus, asked through `client`.
 bool hasOwner(const QDBusConnection &client, const QString &service);
 
-// The stand-in screen saver (screensaver_standin) as a child process.
+// The stand-in screen saver (screensaver_standin) as a child process that ends with the test.
 class ScreenSaverStandIn
 {
 public:

@@ -3,6 +3,8 @@
 
 #include "e2eharness.h"
 
+#include <childprocess.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,11 +14,6 @@
 #include <QTest>
 
 #include <memory>
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 namespace e2e {
 
@@ -38,15 +35,6 @@ QString run(const QString &program, const QStringList &args, const QProcessEnvir
     }
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     return out.isNull() ? QStringLiteral("") : out;
-}
-
-void endWithTest(QProcess *process)
-{
-#ifdef Q_OS_LINUX
-    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#else
-    Q_UNUSED(process);
-#endif
 }
 
 void stopProcess(QProcess *process, int graceMs)
@@ -294,7 +282,7 @@ bool VirtualDisplay::start(int width, int height, const QProcessEnvironment &bas
         const QString candidate = QStringLiteral(":%1").arg(n);
         m_server = std::make_unique<QProcess>();
         m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        endWithTest(m_server.get());
+        testsupport::endWithTest(m_server.get());
         m_server->start(QStringLiteral("Xvfb"),
                         {candidate, QStringLiteral("-screen"), QStringLiteral("0"),
                          QStringLiteral("%1x%2x24").arg(width).arg(height),
@@ -362,7 +350,7 @@ bool VirtualDisplay::start(int width, int height, const QProcessEnvironment &bas
     m_windowManager = std::make_unique<QProcess>();
     m_windowManager->setProcessEnvironment(m_env);
     m_windowManager->setProcessChannelMode(QProcess::MergedChannels);
-    endWithTest(m_windowManager.get());
+    testsupport::endWithTest(m_windowManager.get());
     m_windowManager->start(QStringLiteral("openbox"), {});
     if (!m_windowManager->waitForStarted(5000)) {
         qWarning() << "VirtualDisplay: openbox did not start:" << m_windowManager->errorString();
@@ -404,7 +392,7 @@ std::unique_ptr<QProcess> VirtualDisplay::launch(const QString &program, const Q
     process->setProcessEnvironment(m_env);
     if (!workingDirectory.isEmpty())
         process->setWorkingDirectory(workingDirectory);
-    endWithTest(process.get());
+    testsupport::endWithTest(process.get());
     process->setStandardOutputFile(logFile);
     process->setStandardErrorFile(logFile, QIODevice::Append);
     process->start(program, args);

@@ -24,11 +24,6 @@ namespace e2e {
 QString run(const QString &program, const QStringList &args, const QProcessEnvironment &env,
             int timeoutMs = 30000);
 
-// Makes a process that is about to be started end with the test: if the test program dies
-// (a crash, a watchdog abort, CTest's timeout), the process is killed instead of staying behind
-// on the machine. Only where the system offers it (Linux); elsewhere nothing changes.
-void endWithTest(QProcess *process);
-
 // Stops a process politely, then firmly. Does nothing for a process that is not running.
 void stopProcess(QProcess *process, int graceMs = 5000);
 

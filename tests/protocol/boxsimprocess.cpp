@@ -3,6 +3,8 @@
 
 #include "boxsimprocess.h"
 
+#include <childprocess.h>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -11,7 +13,10 @@
 BoxSimProcess::BoxSimProcess(QStringList arguments, QString netnsHost)
     : m_arguments(std::move(arguments))
     , m_host(std::move(netnsHost))
-{}
+{
+    // Inside the test network the child is scripts/testnet, which execs boxsim in place.
+    testsupport::endWithTest(&m_process);
+}
 
 BoxSimProcess::~BoxSimProcess()
 {

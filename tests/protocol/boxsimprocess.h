@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // Runs the stand-in box as a child process for a test: on loopback, or inside a host of the
-// test network. Always stopped by the destructor.
+// test network. Always stopped by the destructor, and killed with the test process when that
+// dies first (Linux).
 #pragma once
 
 #include <QList>
@@ -22,6 +23,9 @@ public:
     // Starts boxsim and waits for its ready line. On failure returns false with the reason.
     bool start(QString *error);
     void stop();
+
+    // The child's process id; 0 when it is not running.
+    qint64 processId() const { return m_process.processId(); }
 
     quint16 svpPort() const { return m_svpPort; }
     quint16 discoveryPort() const { return m_discoveryPort; }
