@@ -84,6 +84,25 @@ struct Worker
         report(false, text);
     }
 
+    // Removes the staging folder and, when empty, its parent; then reports the cancel.
+    void abandonCancelled()
+    {
+        removeTree(staging);
+        removeParentIfEmpty(job.root);
+        report(false, QString());
+    }
+
+    bool cancelled() const
+    {
+        return promise.isCanceled() || (job.cancel && job.cancel->loadAcquire() != 0);
+    }
+
+    void reach(RemoteDownload::WorkerPoint point) const
+    {
+        if (job.hook)
+            job.hook(point);
+    }
+
     FetchOutcome fetch(const QString &name)
     {
         QFile file(staging + QLatin1Char('/') + name);
@@ -92,7 +111,7 @@ struct Worker
                 RemoteDownload::tr("Cannot write %1: %2").arg(file.fileName(), file.errorString());
             return FetchOutcome::Failed;
         }
-        if (promise.isCanceled())
+        if (cancelled())
             return FetchOutcome::Cancelled;
         const QString remotePath = job.basename + QLatin1Char('/') + name;
         qint64 offset = 0;
@@ -143,7 +162,7 @@ struct Worker
                 promise.setProgressValue(
                     int(std::min<qint64>(bytesDone * 1000 / job.numBytes, 1000)));
             }
-            if (promise.isCanceled())
+            if (cancelled())
                 return FetchOutcome::Cancelled;
             offset += response.payload.size();
         }
@@ -157,9 +176,7 @@ struct Worker
         case FetchOutcome::Ok:
             return true;
         case FetchOutcome::Cancelled:
-            removeTree(staging);
-            removeParentIfEmpty(job.root);
-            report(false, QString());
+            abandonCancelled();
             return false;
         case FetchOutcome::Failed:
             abandon(error);
@@ -247,9 +264,7 @@ struct Worker
         const QString poster = staging + QStringLiteral("/poster.png");
         switch (fetch(QStringLiteral("poster.png"))) {
         case FetchOutcome::Cancelled:
-            removeTree(staging);
-            removeParentIfEmpty(root);
-            report(false, QString());
+            abandonCancelled();
             return;
         case FetchOutcome::Failed:
             QFile::remove(poster);
@@ -260,6 +275,13 @@ struct Worker
             break;
         }
 
+        reach(RemoteDownload::WorkerPoint::BeforeMove);
+        // The last look at the cancel flag: once the folder is in place the recording is in the
+        // library, and a cancel that comes later is too late to undo it.
+        if (cancelled()) {
+            abandonCancelled();
+            return;
+        }
         const QString target = RemoteDownload::finalFolder(root, job.basename);
         if (pathTaken(target)) {
             abandon(RemoteDownload::tr("A folder named %1 already exists in the library.")
@@ -271,6 +293,7 @@ struct Worker
             return;
         }
         removeParentIfEmpty(root);
+        reach(RemoteDownload::WorkerPoint::AfterMove);
         promise.setProgressValue(RemoteDownload::ProgressMax);
         report(true, QString(), target);
     }
@@ -291,7 +314,7 @@ RemoteDownload::RemoteDownload(DeviceIdentity *identity, QObject *settings, QObj
 
 RemoteDownload::~RemoteDownload()
 {
-    m_watcher.cancel();
+    m_cancel.storeRelease(1);
     m_watcher.waitForFinished();
 }
 
@@ -358,6 +381,9 @@ void RemoteDownload::download(const QString &host, const QString &basename, qlon
     job.basename = basename;
     job.numBytes = numBytes;
     job.root = root;
+    m_cancel.storeRelease(0);
+    job.cancel = &m_cancel;
+    job.hook = m_workerHook;
     m_watcher.setFuture(QtConcurrent::run(&RemoteDownload::runDownload, job));
 }
 
@@ -371,7 +397,9 @@ void RemoteDownload::cancel()
 {
     if (!m_active)
         return;
-    m_watcher.cancel();
+    // Not the future's own cancel: that would drop a result the worker adds afterwards, the
+    // success of a download whose folder is already in place included.
+    m_cancel.storeRelease(1);
     setStatusText(tr("Cancelling…"));
 }
 
@@ -384,12 +412,14 @@ void RemoteDownload::onFinished()
 {
     const QFuture<Result> future = m_watcher.future();
     Result result;
-    bool haveResult = future.resultCount() > 0;
+    const bool haveResult = future.resultCount() > 0;
     if (haveResult)
         result = future.result();
-    // A cancel that came after the folder was moved into place changes nothing: the recording
-    // is in the library, and the user learns so.
-    const bool cancelled = !haveResult || (future.isCanceled() && !result.ok);
+    // The worker reports once on every path, and nothing drops its result. A cancel that came
+    // after the folder was moved into place changes nothing: the recording is in the library,
+    // and the user learns so.
+    const bool cancelled =
+        !haveResult || ((future.isCanceled() || m_cancel.loadAcquire() != 0) && !result.ok);
 
     const QString name = m_activeName;
     m_activeBasename.clear();

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QAtomicInt>
 #include <QByteArray>
 #include <QFutureWatcher>
 #include <QObject>
@@ -10,13 +11,18 @@
 #include <QPromise>
 #include <QString>
 
+#include <functional>
+
 class DeviceIdentity;
 
 // Copies one recording from a box into the local library: each file in 4 MiB FILE_DOWNLOAD
 // chunks into the staging folder <library>/.norplay-dl/<basename>, then the finished folder into
 // place with one rename. Partial data only ever exists in the staging folder, which every
 // outcome removes. One download at a time, on the thread pool; progress in thousandths; the GUI
-// thread only starts, cancels and collects.
+// thread only starts, cancels and collects. A cancel raises a flag that the worker reads between
+// chunks and one last time before the move; the task's future is never cancelled itself, so the
+// worker's one result always arrives, and a download that was moved into place is reported as
+// done however late the cancel came.
 class RemoteDownload : public QObject
 {
     Q_OBJECT
@@ -38,6 +44,13 @@ public:
         QString path; // the final folder in the library
     };
 
+    // Points in the worker where a test can hold it.
+    enum class WorkerPoint {
+        BeforeMove, // every file is in the staging folder; the last look at the cancel flag follows
+        AfterMove,  // the folder is in place; the result is reported next
+    };
+    using WorkerHook = std::function<void(WorkerPoint)>;
+
     // What one download needs, taken by value by the worker.
     struct Job
     {
@@ -46,7 +59,9 @@ public:
         QByteArray deviceId;
         QString basename;
         qint64 numBytes = 0;
-        QString root; // the library folder
+        QString root;                       // the library folder
+        const QAtomicInt *cancel = nullptr; // set when the download is to stop; may be null
+        WorkerHook hook;                    // may be empty
     };
 
     // `settings` is the program's settings object: the library root is read from its
@@ -73,6 +88,9 @@ public:
 
     // Blocks until the running download has finished (tests, tools).
     void waitForFinished();
+
+    // Tests: called on the worker thread at each WorkerPoint of the downloads started afterwards.
+    void setWorkerHook(WorkerHook hook) { m_workerHook = std::move(hook); }
 
     // The worker. Blocks; runs on the thread pool.
     static void runDownload(QPromise<Result> &promise, const Job &job);
@@ -106,5 +124,7 @@ private:
     QString m_activeName;
     int m_progress = 0;
     QString m_statusText;
+    QAtomicInt m_cancel; // read by the worker
+    WorkerHook m_workerHook;
     QFutureWatcher<Result> m_watcher;
 };

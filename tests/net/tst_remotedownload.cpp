@@ -4,7 +4,8 @@
 // RemoteDownload against the stand-in box on loopback, into a real library folder: whole
 // downloads in 4 MiB and 1 MiB answers, the order of the files, the refusals before any request,
 // folder names from the box that must not name a folder here, the failures of the worker and
-// the clean-up after each, cancelling during video1, and the finished folder in a LibraryModel.
+// the clean-up after each, cancelling during video1 and just before or after the final move, and
+// the finished folder in a LibraryModel.
 #include "netfixtures.h"
 
 #include <deviceidentity.h>
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +154,8 @@ private slots:
     void workerFailuresLeaveNothing_data();
     void workerFailuresLeaveNothing();
     void cancelDuringVideo();
+    void cancelAroundTheMove_data();
+    void cancelAroundTheMove();
     void secondDownloadWhileOneRuns();
     void folderAppearingBeforeTheMove();
     void finishedFolderShowsInTheLibrary();
@@ -621,6 +625,63 @@ void TestRemoteDownload::cancelDuringVideo()
         pieces(box->journal(journalPath())).filter(QStringLiteral("rec_two/video1 "));
     QVERIFY2(!videoPieces.isEmpty() && videoPieces.size() < 6,
              qPrintable(videoPieces.join(QLatin1Char('\n'))));
+}
+
+void TestRemoteDownload::cancelAroundTheMove_data()
+{
+    QTest::addColumn<RemoteDownload::WorkerPoint>("point");
+    QTest::addColumn<bool>("done"); // the download still counts
+
+    QTest::newRow("before the move") << RemoteDownload::WorkerPoint::BeforeMove << false;
+    QTest::newRow("after the move") << RemoteDownload::WorkerPoint::AfterMove << true;
+}
+
+void TestRemoteDownload::cancelAroundTheMove()
+{
+    QFETCH(RemoteDownload::WorkerPoint, point);
+    QFETCH(bool, done);
+    auto box = startBox(m_storage, journalPath());
+    QVERIFY(box);
+    const QString root = newLibrary();
+    setLibrary(root);
+    const QStringList before = tree(area());
+
+    RemoteDownload download(&m_identity, &m_settings);
+    download.setSvpPort(box->svpPort());
+    // The worker waits at `point` until the cancel has been made.
+    QSemaphore reached;
+    QSemaphore resume;
+    download.setWorkerHook([&](RemoteDownload::WorkerPoint at) {
+        if (at != point)
+            return;
+        reached.release();
+        resume.tryAcquire(1, 30000);
+    });
+    DownloadSignals seen;
+    QObject context;
+    seen.watch(download, &context);
+    download.download(kBoxAddress, QStringLiteral("rec_plain"), 1000, QStringLiteral("Plain"));
+    const bool held = reached.tryAcquire(1, 30000);
+    if (held)
+        download.cancel();
+    resume.release();
+    QVERIFY(held);
+    QVERIFY(waitIdle(download));
+
+    const QString target = root + QStringLiteral("/rec_plain");
+    if (done) {
+        // The recording is in the library, so it is announced, and the local list refreshes.
+        QCOMPARE(seen.events,
+                 (QStringList{QStringLiteral("active 1 rec_plain"), QStringLiteral("active 0 "),
+                              QStringLiteral("downloaded ") + target, QStringLiteral("ok Plain")}));
+        QVERIFY(QFileInfo(target + QStringLiteral("/video1")).isFile());
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/.norplay-dl")));
+    } else {
+        QCOMPARE(seen.events,
+                 (QStringList{QStringLiteral("active 1 rec_plain"), QStringLiteral("active 0 ")}));
+        QCOMPARE(tree(area()), before); // no recording, no staging folder
+    }
+    QCOMPARE(download.statusText(), QString());
 }
 
 void TestRemoteDownload::secondDownloadWhileOneRuns()
