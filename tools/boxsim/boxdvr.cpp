@@ -138,7 +138,8 @@ BoxReply BoxDvr::download(const BoxRequest &request)
     qint64 want = std::min(length, MAX_CHUNK_BYTES);
     if (m_config.chunkBytes > 0)
         want = std::min(want, m_config.chunkBytes);
-    const FilePiece read = readFilePiece(path, offset, want);
+    // Read straight into the answer, between the room for its header and its zero byte.
+    const FilePiece read = readFilePiece(path, offset, want, SVP_HEADER_SIZE, 1);
     if (!read.ok) {
         reply.status = boxstatus::FAIL;
         return reply;
@@ -149,6 +150,6 @@ BoxReply BoxDvr::download(const BoxRequest &request)
         (m_config.wrongSizeFile == QLatin1String("*") || m_config.wrongSizeFile == name))
         ++size;
     reply.arg1 = quint32(size);
-    reply.payload = read.bytes;
+    reply.framed = read.bytes;
     return reply;
 }

@@ -153,7 +153,14 @@ BoxReply BoxServer::dispatch(const BoxRequest &request, bool faulted) const
     return it.value()(request);
 }
 
-QByteArray BoxServer::responseBytes(const SvpHeader &request, const BoxReply &reply,
+QByteArray BoxReply::text() const
+{
+    if (framed.isEmpty())
+        return payload;
+    return framed.sliced(SVP_HEADER_SIZE, framed.size() - SVP_HEADER_SIZE - 1);
+}
+
+QByteArray BoxServer::responseBytes(const SvpHeader &request, BoxReply reply,
                                     BoxConfig::TcpFault fault) const
 {
     SvpHeader head;
@@ -164,8 +171,20 @@ QByteArray BoxServer::responseBytes(const SvpHeader &request, const BoxReply &re
     head.arg1 = reply.arg1;
     head.arg2 = reply.arg2;
 
+    if (!reply.framed.isEmpty() && (m_config.compress || fault != BoxConfig::TcpFault::None)) {
+        reply.payload = reply.text();
+        reply.framed.clear();
+    }
     QByteArray wire;
     bool plain = false; // the payload and its zero byte go on the wire as they are
+    if (!reply.framed.isEmpty()) {
+        // Read into its place already: the header goes into the room before it.
+        head.payloadLength = quint32(reply.framed.size() - SVP_HEADER_SIZE);
+        head.wireLength = head.payloadLength;
+        const QByteArray packed = head.pack();
+        std::memcpy(reply.framed.data(), packed.constData(), SVP_HEADER_SIZE);
+        return std::move(reply.framed);
+    }
     if (!reply.payload.isEmpty()) {
         head.payloadLength = quint32(reply.payload.size() + 1);
         if (m_config.compress) {
@@ -195,7 +214,6 @@ QByteArray BoxServer::responseBytes(const SvpHeader &request, const BoxReply &re
         break;
     }
     if (plain) {
-        // File pieces are large: one buffer, one copy.
         head.wireLength = head.payloadLength;
         QByteArray out;
         out.reserve(SVP_HEADER_SIZE + reply.payload.size() + 1);
@@ -321,13 +339,13 @@ void BoxServer::onTcpReadyRead(QTcpSocket *socket)
         faulted && (m_config.faultApis.isEmpty() || m_config.faultApis.contains(api))
             ? m_config.tcpFault
             : BoxConfig::TcpFault::None;
-    const BoxReply reply = dispatch(request, faulted);
+    BoxReply reply = dispatch(request, faulted);
     const bool answered =
         !(faulted && m_config.silent.contains(api)) && fault != BoxConfig::TcpFault::Silent;
     emit requestReceived(request, reply.status, answered);
     if (!answered)
         return; // the connection stays open until the client gives up
-    QByteArray response = responseBytes(request.header, reply, fault);
+    QByteArray response = responseBytes(request.header, std::move(reply), fault);
     const int delay = faulted ? m_config.delayMs.value(api, 0) : 0;
     if (delay > 0) {
         QTimer::singleShot(delay, socket, [this, socket, response, fault] {
@@ -406,7 +424,7 @@ void BoxServer::onSvpDatagrams()
         const quint16 api = request.header.api;
         const bool faulted = countFaulted(api);
         const BoxConfig::UdpFault fault = faulted ? m_config.udpFault : BoxConfig::UdpFault::None;
-        const BoxReply reply = dispatch(request, faulted);
+        BoxReply reply = dispatch(request, faulted);
         const bool answered =
             !(faulted && m_config.silent.contains(api)) && fault != BoxConfig::UdpFault::Silent;
         emit requestReceived(request, reply.status, answered);

@@ -33,6 +33,14 @@ struct BoxReply
     quint32 arg1 = 0;
     quint32 arg2 = 0;
     QByteArray payload; // sent with a terminating zero byte, compressed when the box compresses
+    // A large payload comes framed instead, read straight into the answer's buffer:
+    // SVP_HEADER_SIZE bytes of room for the header, the payload and its terminating zero byte.
+    // Sent as it is once the header is in its room, unless the answer is compressed or faulty.
+    // `payload` is then empty.
+    QByteArray framed;
+
+    // The payload without its framing, whichever way it came.
+    QByteArray text() const;
 };
 
 using BoxHandler = std::function<BoxReply(const BoxRequest &)>;
@@ -54,8 +62,8 @@ public:
     const BoxConfig &config() const { return m_config; }
 
     // The response bytes for a request: header and payload as they go on the wire, shaped by
-    // `fault` where it changes the bytes themselves.
-    QByteArray responseBytes(const SvpHeader &request, const BoxReply &reply,
+    // `fault` where it changes the bytes themselves. A framed payload becomes the response itself.
+    QByteArray responseBytes(const SvpHeader &request, BoxReply reply,
                              BoxConfig::TcpFault fault = BoxConfig::TcpFault::None) const;
 
     // The discovery answer of box number `index` (0: the configured id and name; further ones

@@ -184,11 +184,12 @@ QString BoxStorage::resolveDownload(const QString &path) const
     return canonical;
 }
 
-FilePiece readFilePiece(const QString &path, qint64 offset, qint64 length)
+FilePiece readFilePiece(const QString &path, qint64 offset, qint64 length, qsizetype before,
+                        qsizetype after)
 {
     FilePiece piece;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return piece;
     piece.size = file.size();
     piece.ok = true;
@@ -198,6 +199,22 @@ FilePiece readFilePiece(const QString &path, qint64 offset, qint64 length)
         piece.ok = false;
         return piece;
     }
-    piece.bytes = file.read(std::min(length, piece.size - offset));
+    const qint64 want = std::min(length, piece.size - offset);
+    piece.bytes = QByteArray(before + qsizetype(want) + after, Qt::Uninitialized);
+    char *data = piece.bytes.data();
+    std::fill_n(data, before, '\0');
+    qint64 got = 0;
+    while (got < want) {
+        const qint64 n = file.read(data + before + got, want - got);
+        if (n <= 0)
+            break; // the file shrank meanwhile: send what there is
+        got += n;
+    }
+    if (got == 0) {
+        piece.bytes.clear();
+        return piece;
+    }
+    piece.bytes.truncate(before + qsizetype(got) + after);
+    std::fill_n(data + before + got, after, '\0');
     return piece;
 }

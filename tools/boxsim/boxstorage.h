@@ -56,10 +56,13 @@ QJsonObject listEntry(const BoxRecording &recording, const QString &drivePrefix,
                       const QString &posterBase);
 
 // A piece of a file for FILE_DOWNLOAD: up to `length` bytes from `offset`, and the file's size.
+// The bytes are read once, straight into `bytes`, after `before` and ahead of `after` zero bytes
+// of room for an answer's framing; with nothing to read `bytes` stays empty, room and all.
 struct FilePiece
 {
     bool ok = false;
     qint64 size = 0;
     QByteArray bytes;
 };
-FilePiece readFilePiece(const QString &path, qint64 offset, qint64 length);
+FilePiece readFilePiece(const QString &path, qint64 offset, qint64 length, qsizetype before = 0,
+                        qsizetype after = 0);
