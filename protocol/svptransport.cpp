@@ -19,10 +19,15 @@ struct SvpTransport
 
 // Reads exactly `count` bytes, waiting only while nothing is buffered. Stops early on the
 // deadline, a failed wait or a closed socket; the caller checks the size. The bytes go straight
-// into the result, which is allocated once.
-QByteArray readExactly(QTcpSocket &socket, qint64 count, const QDeadlineTimer &deadline)
+// into the result: `storage` when it holds enough, or one new allocation.
+QByteArray readExactly(QTcpSocket &socket, qint64 count, const QDeadlineTimer &deadline,
+                       QByteArray storage = QByteArray())
 {
-    QByteArray data(qsizetype(count), Qt::Uninitialized);
+    QByteArray data = std::move(storage);
+    if (data.capacity() >= count)
+        data.resize(qsizetype(count));
+    else
+        data = QByteArray(qsizetype(count), Qt::Uninitialized);
     qint64 got = 0;
     while (got < count) {
         if (socket.bytesAvailable() == 0) {
@@ -97,7 +102,7 @@ SvpResponse svpParseResponse(const QByteArray &stream)
 }
 
 SvpResponse svpRequestTcp(const QString &host, quint16 port, SvpHeader header,
-                          const QByteArray &payload, int timeoutMs)
+                          const QByteArray &payload, int timeoutMs, QByteArray buffer)
 {
     SvpResponse result;
 
@@ -113,7 +118,10 @@ SvpResponse svpRequestTcp(const QString &host, quint16 port, SvpHeader header,
     }
 
     QTcpSocket socket;
-    socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    // Unbuffered: reads go from the system straight into the caller's buffer, rather than
+    // through a buffer of the socket's own and a copy out of it.
+    socket.connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                         QAbstractSocket::AnyIPProtocol);
     if (!socket.waitForConnected(timeoutMs)) {
         result.error = SvpTransport::tr("connect to %1:%2 failed: %3")
                            .arg(host)
@@ -148,7 +156,7 @@ SvpResponse svpRequestTcp(const QString &host, quint16 port, SvpHeader header,
         result.error = svpResponseLengthError(result);
         if (!result.error.isEmpty())
             return result;
-        QByteArray wire = readExactly(socket, result.wireLength, deadline);
+        QByteArray wire = readExactly(socket, result.wireLength, deadline, std::move(buffer));
         if (wire.size() < qint64(result.wireLength)) {
             result.error = SvpTransport::tr("truncated response payload");
             return result;

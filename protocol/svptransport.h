@@ -34,9 +34,12 @@ SvpResponse svpParseResponse(const QByteArray &stream);
 
 // Sends `header` (and `payload` plus a terminating zero byte when not empty) over a new TCP
 // connection and reads one response. `timeoutMs` bounds the connect, and then separately the
-// whole exchange after it.
+// whole exchange after it. `buffer` is storage to reuse for the response's payload: a caller
+// that makes request after request hands back an earlier response's payload, and the next is
+// read into it instead of into a new allocation.
 SvpResponse svpRequestTcp(const QString &host, quint16 port, SvpHeader header,
-                          const QByteArray &payload, int timeoutMs);
+                          const QByteArray &payload, int timeoutMs,
+                          QByteArray buffer = QByteArray());
 
 // Sends one 64-byte header as a datagram to a literal address and waits for one response
 // header; no payload either way.
