@@ -40,6 +40,8 @@ class TestSvpTransport : public QObject
 private slots:
     void tcpSuccess_data();
     void tcpSuccess();
+    void payloadIntoAHandedBackBuffer_data();
+    void payloadIntoAHandedBackBuffer();
     void noWireBytesMeansNoPayload();
     void deviceStatusIsNoTransportError();
     void tcpFailures_data();
@@ -94,6 +96,39 @@ void TestSvpTransport::tcpSuccess()
     QCOMPARE(r.payload, payload);
     if (compressed)
         QVERIFY(r.wireLength < r.payloadLength / 4);
+}
+
+void TestSvpTransport::payloadIntoAHandedBackBuffer_data()
+{
+    QTest::addColumn<qsizetype>("bufferSize");
+    QTest::addColumn<bool>("shared"); // the caller keeps a copy of the buffer
+
+    QTest::newRow("room to spare") << qsizetype(300000) << false;
+    QTest::newRow("too small") << qsizetype(1000) << false;
+    QTest::newRow("still the caller's too") << qsizetype(300000) << true;
+}
+
+void TestSvpTransport::payloadIntoAHandedBackBuffer()
+{
+    QFETCH(qsizetype, bufferSize);
+    QFETCH(bool, shared);
+    BoxSimProcess box({QStringLiteral("--address"), kBoxAddress, QStringLiteral("--svp-port"),
+                       QStringLiteral("0"), QStringLiteral("--no-discovery")});
+    QString error;
+    QVERIFY2(box.start(&error), qPrintable(error));
+
+    QByteArray payload(200000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = char('a' + i % 26);
+    QByteArray buffer(bufferSize, 'x');
+    const QByteArray kept = shared ? buffer : QByteArray();
+    const SvpResponse r =
+        svpRequestTcp(kBoxAddress, box.svpPort(), ping(), payload, 5000, std::move(buffer));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.payload.size(), payload.size());
+    QVERIFY(r.payload == payload);
+    if (shared)
+        QVERIFY(kept == QByteArray(bufferSize, 'x')); // read into storage of its own
 }
 
 void TestSvpTransport::noWireBytesMeansNoPayload()
