@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "remotedownload.h"
+#include "chunkwriter.h"
 #include "netlog.h"
 
 #include "deviceidentity.h"
@@ -66,6 +67,7 @@ struct Worker
     QString staging;
     qint64 bytesDone = 0;
     QString error;
+    QByteArray spare; // a written chunk's storage, which the next chunk is read into
 
     void report(bool ok, const QString &text, const QString &path = QString())
     {
@@ -103,27 +105,39 @@ struct Worker
             job.hook(point);
     }
 
+    // Fetches one file into the staging folder. Each chunk goes to a writer thread, and the
+    // next one is asked for and received while it is written; a failed write is noticed before
+    // the next request at the latest. The two chunk buffers go back and forth between the two.
     FetchOutcome fetch(const QString &name)
     {
         QFile file(staging + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             error =
                 RemoteDownload::tr("Cannot write %1: %2").arg(file.fileName(), file.errorString());
             return FetchOutcome::Failed;
         }
         if (cancelled())
             return FetchOutcome::Cancelled;
+        // Declared after the file: stopped before the file closes on every way out.
+        ChunkWriter writer(&file);
+        const auto writeFailed = [&] {
+            error = RemoteDownload::tr("Write failed for %1: %2")
+                        .arg(file.fileName(), writer.errorString());
+            return FetchOutcome::Failed;
+        };
         const QString remotePath = job.basename + QLatin1Char('/') + name;
         qint64 offset = 0;
         for (;;) {
+            if (writer.failed())
+                return writeFailed();
             QJsonObject piece;
             piece.insert(QStringLiteral("path"), remotePath);
             piece.insert(QStringLiteral("offset"), offset);
             piece.insert(QStringLiteral("length"), RemoteDownload::DOWNLOAD_CHUNK_BYTES);
             const QByteArray payload = QJsonDocument(piece).toJson(QJsonDocument::Compact);
             const SvpHeader header(SVP_API_FILE_DOWNLOAD, job.deviceId, 0, 0, 0, 0, 1);
-            const SvpResponse response =
-                svpRequestTcp(job.host, job.port, header, payload, RemoteDownload::ChunkTimeoutMs);
+            SvpResponse response = svpRequestTcp(job.host, job.port, header, payload,
+                                                 RemoteDownload::ChunkTimeoutMs, std::move(spare));
             if (!response.error.isEmpty()) {
                 error = response.error;
                 return FetchOutcome::Failed;
@@ -144,27 +158,22 @@ struct Worker
                                 .arg(response.arg1);
                     return FetchOutcome::Failed;
                 }
-                if (!file.flush()) {
-                    error = RemoteDownload::tr("Write failed for %1: %2")
-                                .arg(file.fileName(), file.errorString());
-                    return FetchOutcome::Failed;
-                }
+                if (!writer.finish(&spare))
+                    return writeFailed();
                 file.close();
                 return FetchOutcome::Ok;
             }
-            if (file.write(response.payload) < response.payload.size()) {
-                error = RemoteDownload::tr("Write failed for %1: %2")
-                            .arg(file.fileName(), file.errorString());
-                return FetchOutcome::Failed;
-            }
-            bytesDone += response.payload.size();
+            const qint64 received = response.payload.size();
+            if (!writer.append(std::move(response.payload), &spare))
+                return writeFailed();
+            bytesDone += received;
             if (job.numBytes > 0) {
                 promise.setProgressValue(
                     int(std::min<qint64>(bytesDone * 1000 / job.numBytes, 1000)));
             }
             if (cancelled())
                 return FetchOutcome::Cancelled;
-            offset += response.payload.size();
+            offset += received;
         }
     }
 
@@ -389,7 +398,7 @@ void RemoteDownload::download(const QString &host, const QString &basename, qlon
 
 void RemoteDownload::runDownload(QPromise<Result> &promise, const Job &job)
 {
-    Worker worker{promise, job, QString(), 0, QString()};
+    Worker worker{promise, job, QString(), 0, QString(), QByteArray()};
     worker.run();
 }
 

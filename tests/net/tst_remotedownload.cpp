@@ -25,6 +25,11 @@
 #include <QTest>
 #include <QUrl>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using namespace netfixtures;
 
 namespace {
@@ -493,7 +498,9 @@ void TestRemoteDownload::workerFailuresLeaveNothing_data()
 {
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<QString>("basename");
-    QTest::addColumn<QString>("setup"); // "", "no library", "linked staging", "no box"
+    // "", "no library", "linked staging", "no box", "size limit" (this process may write no file
+    // past 2 MiB and a bit, so video1's write fails)
+    QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("error"); // %1: the library folder, %2: the box's port
     QTest::addColumn<QString>("warning");
 
@@ -533,6 +540,11 @@ void TestRemoteDownload::workerFailuresLeaveNothing_data()
         << "linked staging"
         << "Could not create a staging folder in %1."
         << "";
+    QTest::newRow("a write that fails")
+        << QStringList() << "rec_two"
+        << "size limit"
+        << "Write failed for %1/.norplay-dl/rec_two/video1: File too large"
+        << "";
     QTest::newRow("nobody listening")
         << QStringList() << "rec_two"
         << "no box"
@@ -566,6 +578,31 @@ void TestRemoteDownload::workerFailuresLeaveNothing()
         error = error.arg(root);
     setLibrary(root);
     const QStringList before = tree(area());
+
+#ifdef Q_OS_UNIX
+    // The limit ends with this test function, however it ends.
+    struct FileSizeLimit
+    {
+        rlimit saved{};
+        bool set = false;
+        ~FileSizeLimit()
+        {
+            if (set)
+                setrlimit(RLIMIT_FSIZE, &saved);
+        }
+    } sizeLimit;
+    if (setup == QLatin1String("size limit")) {
+        std::signal(SIGXFSZ, SIG_IGN); // a failed write instead of the end of the process
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &sizeLimit.saved) == 0);
+        rlimit limit = sizeLimit.saved;
+        limit.rlim_cur = 2 * 1024 * 1024 + 12345;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        sizeLimit.set = true;
+    }
+#else
+    if (setup == QLatin1String("size limit"))
+        QSKIP("no file size limit to make a write fail here");
+#endif
 
     RemoteDownload download(&m_identity, &m_settings);
     download.setSvpPort(port);
