@@ -7,7 +7,9 @@
 // copy_file_range), and the peak memory (VmHWM) of the downloading process
 // for a 100 MiB and a 1 GiB recording (goal: equal within a few MiB). Each download runs in a
 // child process of its own, so that its peak is its own. The recordings are made in a temporary
-// folder (video1 is one random MiB repeated) and removed at the end.
+// folder (video1 is one random MiB repeated) and removed at the end. The machine's load average
+// is printed beside each round: other work slows either side, and on a virtual machine the
+// first to write after memory was freed may pay for it again, so the two take turns going first.
 #include "deviceidentity.h"
 #include "recordingmaker.h"
 #include "remotedownload.h"
@@ -148,6 +150,15 @@ ChildRun downloadInChild(quint16 port, const QString &basename, qint64 bytes,
     return run;
 }
 
+// The load average over the last minute, or -1 where /proc is not there.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
 qint64 timedCopy(const QString &from, const QString &to)
 {
     QElapsedTimer clock;
@@ -234,25 +245,31 @@ int main(int argc, char *argv[])
     std::printf("  difference: %.1f MiB (goal: within a few MiB)\n",
                 double(hwm[1] - hwm[0]) / 1024.0);
 
-    // Throughput against cp of the same folder, alternating, best of five each: the machine may
-    // be busy with other work, which only ever makes a round slower.
+    // Throughput against cp of the same folder, alternating and taking turns going first, best
+    // of six each: the machine may be busy with other work, which only ever makes a round slower.
     const QString source = storage + QStringLiteral("/rec_1g");
     const qint64 bytes = folderBytes(source);
     qint64 bestCopy = -1;
     qint64 bestDownload = -1;
-    constexpr int Rounds = 5;
+    constexpr int Rounds = 6;
     std::printf("\n1 GiB recording, %lld bytes, %d rounds:\n", static_cast<long long>(bytes),
                 Rounds);
     for (int round = 0; round < Rounds; ++round) {
-        const qint64 copyMs = timedCopy(source, dir.filePath(QStringLiteral("copy")));
+        const double load = loadAverage();
+        const bool copyFirst = round % 2 == 0;
+        qint64 copyMs = copyFirst ? timedCopy(source, dir.filePath(QStringLiteral("copy"))) : 0;
         const ChildRun run = downloadInChild(port, QStringLiteral("rec_1g"), bytes, library);
+        if (!copyFirst)
+            copyMs = timedCopy(source, dir.filePath(QStringLiteral("copy")));
         if (copyMs < 0 || !run.ok) {
             std::fprintf(stderr, "bench_download: round %d failed\n", round + 1);
             return 1;
         }
-        std::printf("  round %d: cp %5lld ms (%6.0f MiB/s)   download %5lld ms (%6.0f MiB/s)\n",
-                    round + 1, static_cast<long long>(copyMs), mibPerSecond(bytes, copyMs),
-                    static_cast<long long>(run.ms), mibPerSecond(bytes, run.ms));
+        std::printf("  round %d (load %4.1f, %s first): cp %5lld ms (%6.0f MiB/s)   download "
+                    "%5lld ms (%6.0f MiB/s)\n",
+                    round + 1, load, copyFirst ? "cp" : "download", static_cast<long long>(copyMs),
+                    mibPerSecond(bytes, copyMs), static_cast<long long>(run.ms),
+                    mibPerSecond(bytes, run.ms));
         bestCopy = bestCopy < 0 ? copyMs : std::min(bestCopy, copyMs);
         bestDownload = bestDownload < 0 ? run.ms : std::min(bestDownload, run.ms);
     }
