@@ -78,20 +78,13 @@ struct Worker
         promise.addResult(result);
     }
 
-    // Removes the staging folder and, when empty, its parent; then reports the failure.
+    // Removes the staging folder and, when empty, its parent; then reports the failure, or
+    // with an empty text the cancel.
     void abandon(const QString &text)
     {
         removeTree(staging);
         removeParentIfEmpty(job.root);
         report(false, text);
-    }
-
-    // Removes the staging folder and, when empty, its parent; then reports the cancel.
-    void abandonCancelled()
-    {
-        removeTree(staging);
-        removeParentIfEmpty(job.root);
-        report(false, QString());
     }
 
     bool cancelled() const
@@ -185,7 +178,7 @@ struct Worker
         case FetchOutcome::Ok:
             return true;
         case FetchOutcome::Cancelled:
-            abandonCancelled();
+            abandon(QString());
             return false;
         case FetchOutcome::Failed:
             abandon(error);
@@ -273,7 +266,7 @@ struct Worker
         const QString poster = staging + QStringLiteral("/poster.png");
         switch (fetch(QStringLiteral("poster.png"))) {
         case FetchOutcome::Cancelled:
-            abandonCancelled();
+            abandon(QString());
             return;
         case FetchOutcome::Failed:
             QFile::remove(poster);
@@ -288,7 +281,7 @@ struct Worker
         // The last look at the cancel flag: once the folder is in place the recording is in the
         // library, and a cancel that comes later is too late to undo it.
         if (cancelled()) {
-            abandonCancelled();
+            abandon(QString());
             return;
         }
         const QString target = RemoteDownload::finalFolder(root, job.basename);
