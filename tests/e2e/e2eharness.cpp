@@ -517,7 +517,7 @@ std::unique_ptr<QProcess> VirtualDisplay::film(const QString &folder, const QRec
     auto recorder = std::make_unique<QProcess>();
     recorder->setProcessEnvironment(m_env);
     recorder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    endWithTest(recorder.get());
+    testsupport::endWithTest(recorder.get());
     recorder->start(
         QStringLiteral("ffmpeg"),
         {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
