@@ -26,11 +26,16 @@ const QRegularExpression &lineBreak()
     return expression;
 }
 
-// A relative URI resolved against base; an absolute one as written.
+// A relative URI resolved against base; an absolute one as written. So is one that does not
+// parse as a URL at all (an unusable host after "//", say): resolving it gives nothing, and an
+// empty URI line would pair the variant with the next variant's URI.
 QString absoluteUri(const QString &uri, const QUrl &base)
 {
     const QUrl url(uri, QUrl::TolerantMode);
-    return url.isRelative() ? base.resolved(url).toString() : uri;
+    if (!url.isRelative())
+        return uri;
+    const QString resolved = base.resolved(url).toString();
+    return resolved.isEmpty() ? uri : resolved;
 }
 
 } // namespace

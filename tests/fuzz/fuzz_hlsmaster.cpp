@@ -4,7 +4,8 @@
 // Whatever a box's HTTP server answers for its master playlist, rewritten for the local copy:
 // the result is empty exactly when there is no variant, has line feeds only, keeps every line
 // that is neither a variant nor a rendition with a URI in its order, gives every kept variant an
-// absolute URI and every rendition an absolute URI attribute. The two attribute helpers are
+// absolute URI and every rendition an absolute URI attribute (a URI that does not parse as a URL
+// stays as it was, but never becomes empty). The two attribute helpers are
 // checked on every line on the way.
 //
 // Input: byte 0 chooses the URL the playlist came from, the rest is the body.
@@ -21,9 +22,12 @@ namespace {
 const QLatin1String StreamInf("#EXT-X-STREAM-INF");
 const QLatin1String Media("#EXT-X-MEDIA:");
 
-bool isAbsolute(const QString &uri)
+// A URI the local copy can use: absolute, or kept as the box wrote it because it does not parse
+// as a URL at all; never empty.
+bool isUsable(const QString &uri)
 {
-    return !QUrl(uri, QUrl::TolerantMode).isRelative();
+    const QUrl url(uri, QUrl::TolerantMode);
+    return !uri.isEmpty() && (!url.isRelative() || !url.isValid());
 }
 
 void checkHelpers(const QString &line, const QUrl &base)
@@ -43,8 +47,8 @@ void checkHelpers(const QString &line, const QUrl &base)
         return;
     }
     const QString resolved = hlsAttribute(rewritten, QStringLiteral("URI"));
-    FUZZ_CHECK(isAbsolute(resolved), QStringLiteral("URI \"%1\" became \"%2\" against %3")
-                                         .arg(value, resolved, base.toString()));
+    FUZZ_CHECK(isUsable(resolved), QStringLiteral("URI \"%1\" became \"%2\" against %3")
+                                       .arg(value, resolved, base.toString()));
 }
 
 } // namespace
@@ -123,14 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                         QStringLiteral("variant without a URI before \"%1\"").arg(out.at(rest)));
                 continue;
             }
-            FUZZ_CHECK(isAbsolute(uri),
+            FUZZ_CHECK(isUsable(uri),
                        QStringLiteral("variant URI \"%1\" against %2").arg(uri, base.toString()));
             ++i;
             continue;
         }
         if (line.startsWith(Media) && line.contains(QLatin1String("URI=\""))) {
             const QString uri = hlsAttribute(line, QStringLiteral("URI"));
-            FUZZ_CHECK(uri.isEmpty() || isAbsolute(uri),
+            FUZZ_CHECK(uri.isEmpty() || isUsable(uri),
                        QStringLiteral("rendition URI \"%1\" against %2").arg(uri, base.toString()));
             continue;
         }
