@@ -60,17 +60,20 @@ void LibraryModel::setLibraryRoot(const QUrl &url)
 void LibraryModel::refresh()
 {
     beginResetModel();
-    m_rows = scanLibrary(m_root, m_rows);
+    m_rows = scanLibrary(m_root, m_rows, &m_cache);
     endResetModel();
     emit countChanged();
     qCDebug(lcLibrary) << "LibraryModel::refresh() loaded" << m_rows.size() << "records from"
                        << m_root.toLocalFile();
 }
 
-QList<LocalRecording> LibraryModel::scanLibrary(const QUrl &root,
-                                                const QList<LocalRecording> &previous)
+QList<LocalRecording>
+LibraryModel::scanLibrary(const QUrl &root, const QList<LocalRecording> &previous, ScanCache *cache)
 {
     QList<LocalRecording> rows;
+    ScanCache earlier;
+    if (cache)
+        earlier.swap(*cache);
     if (!root.isValid() || !root.isLocalFile())
         return rows;
     const QString rootPath = root.toLocalFile();
@@ -86,10 +89,27 @@ QList<LocalRecording> LibraryModel::scanLibrary(const QUrl &root,
     for (const QString &name : std::as_const(names)) {
         const QString folder = dir.absoluteFilePath(name);
         LocalRecording r;
+        FolderStamp stamp;
+        qint64 readAt = 0;
+        if (cache) {
+            stamp = FolderStamp::of(recfolder::metadataPath(folder));
+            const auto known = earlier.constFind(folder);
+            if (stamp.usable && known != earlier.constEnd() && known->stamp == stamp &&
+                stamp.lastModifiedMs() < known->readAtMs - SettledMs) {
+                r = known->record;
+                setFolderFiles(folder, r);
+                rows.append(r);
+                cache->insert(folder, *known);
+                continue;
+            }
+            readAt = QDateTime::currentMSecsSinceEpoch();
+        }
         const int wait = int(std::clamp<qint64>(budget.remainingTime(), 0, PerFolderBusyMs));
         switch (readRecording(folder, r, wait)) {
         case ReadResult::Recording:
             rows.append(r);
+            if (cache && stamp.usable)
+                cache->insert(folder, CachedRow{stamp, readAt, r});
             break;
         case ReadResult::NotRecording:
             break;
@@ -213,14 +233,57 @@ LibraryModel::ReadResult LibraryModel::readRecording(const QString &folder, Loca
         record.atscVersion = id.atscVersion;
     }
 
-    const QString master = folder + QLatin1Char('/') + recfolder::MasterPlaylistName;
-    record.masterUrl = QUrl::fromLocalFile(master);
+    record.masterUrl =
+        QUrl::fromLocalFile(folder + QLatin1Char('/') + recfolder::MasterPlaylistName);
     record.path = folder;
-    record.hasPlaylist = QFileInfo::exists(master);
-    const QString poster = folder + QLatin1Char('/') + recfolder::PosterFileName;
-    if (QFileInfo::exists(poster))
-        record.posterUrl = QUrl::fromLocalFile(poster);
+    setFolderFiles(folder, record);
     return ReadResult::Recording;
+}
+
+void LibraryModel::setFolderFiles(const QString &folder, LocalRecording &record)
+{
+    record.hasPlaylist =
+        QFileInfo::exists(folder + QLatin1Char('/') + recfolder::MasterPlaylistName);
+    const QString poster = folder + QLatin1Char('/') + recfolder::PosterFileName;
+    record.posterUrl = QFileInfo::exists(poster) ? QUrl::fromLocalFile(poster) : QUrl();
+}
+
+LibraryModel::FolderStamp LibraryModel::FolderStamp::of(const QString &dbPath)
+{
+    FolderStamp s;
+    const QFileInfo db(dbPath);
+    const QFileInfo journal(dbPath + QStringLiteral("-journal"));
+    const QFileInfo wal(dbPath + QStringLiteral("-wal"));
+    const QFileInfo shm(dbPath + QStringLiteral("-shm"));
+    s.usable = db.isFile() && !db.isSymLink() && !journal.isSymLink() && !wal.isSymLink() &&
+               !shm.isSymLink();
+    if (!s.usable)
+        return s;
+    s.dbSize = db.size();
+    s.dbModifiedMs = db.lastModified().toMSecsSinceEpoch();
+    s.dbChangedMs = db.metadataChangeTime().toMSecsSinceEpoch();
+    if (journal.exists()) {
+        s.journalSize = journal.size();
+        s.journalModifiedMs = journal.lastModified().toMSecsSinceEpoch();
+    }
+    if (wal.exists()) {
+        s.walSize = wal.size();
+        s.walModifiedMs = wal.lastModified().toMSecsSinceEpoch();
+    }
+    return s;
+}
+
+qint64 LibraryModel::FolderStamp::lastModifiedMs() const
+{
+    return std::max({dbModifiedMs, journalModifiedMs, walModifiedMs});
+}
+
+bool LibraryModel::FolderStamp::operator==(const FolderStamp &o) const
+{
+    return usable == o.usable && dbSize == o.dbSize && dbModifiedMs == o.dbModifiedMs &&
+           dbChangedMs == o.dbChangedMs && journalSize == o.journalSize &&
+           journalModifiedMs == o.journalModifiedMs && walSize == o.walSize &&
+           walModifiedMs == o.walModifiedMs;
 }
 
 int LibraryModel::rowCount(const QModelIndex &parent) const

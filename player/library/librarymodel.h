@@ -6,6 +6,7 @@
 #include "localrecording.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QUrl>
 #include <QVariantMap>
@@ -57,12 +58,51 @@ public:
 
     enum class ReadResult { Recording, NotRecording, Busy };
 
+    // What a folder's database files looked like before its row was read: size, modification
+    // and change time of sv_metadata.db, and size and modification time of its journal and its
+    // write-ahead log (any write to the database changes one of them).
+    struct FolderStamp
+    {
+        bool usable = false; // the database is a regular file and no companion file is a link
+        qint64 dbSize = -1;
+        qint64 dbModifiedMs = 0;
+        qint64 dbChangedMs = 0;
+        qint64 journalSize = -1;
+        qint64 journalModifiedMs = 0;
+        qint64 walSize = -1;
+        qint64 walModifiedMs = 0;
+
+        static FolderStamp of(const QString &dbPath);
+        // The latest modification time of the three files.
+        qint64 lastModifiedMs() const;
+        bool operator==(const FolderStamp &o) const;
+    };
+    // Rows of an earlier scan by folder path, each with the stamp its database had before it was
+    // read and when that was.
+    struct CachedRow
+    {
+        FolderStamp stamp;
+        qint64 readAtMs = 0;
+        LocalRecording record;
+    };
+    using ScanCache = QHash<QString, CachedRow>;
+    // A file changed this little before it was read may change again without its time moving
+    // (file systems keep times in steps, down to 2 s), so its row is read again next time.
+    static constexpr qint64 SettledMs = 3000;
+
     // The scan behind refresh(): every recording folder directly inside root, sorted. A folder
     // whose database was locked throughout keeps its row from previous, if it had one there;
     // either way it is logged and read again by the next scan.
+    //
+    // With a cache, a folder whose database files look as they did before its cached row was
+    // read, and had settled then, keeps that row without the database being opened (whether the
+    // master playlist and the poster exist is looked up again); *cache is replaced by the rows of
+    // this scan. The rows are the same as without a cache.
     static QList<LocalRecording> scanLibrary(const QUrl &root,
-                                             const QList<LocalRecording> &previous = {});
+                                             const QList<LocalRecording> &previous = {},
+                                             ScanCache *cache = nullptr);
     // Reads one folder into record; false when the folder is not a recording (or was locked).
+    // Fills in the fields that come from the folder's files besides the database.
     static bool readRecording(const QString &folder, LocalRecording &record);
     static ReadResult readRecording(const QString &folder, LocalRecording &record,
                                     int busyTimeoutMs);
@@ -75,7 +115,10 @@ signals:
 
 private:
     static QVariant roleValue(const LocalRecording &r, int role);
+    // hasPlaylist and posterUrl: whether master.m3u8 and poster.png are in the folder now.
+    static void setFolderFiles(const QString &folder, LocalRecording &record);
 
     QUrl m_root;
     QList<LocalRecording> m_rows;
+    ScanCache m_cache;
 };

@@ -44,6 +44,34 @@ QString quoted(const QString &s)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+// Runs one statement on dbPath through a read-write connection of its own.
+bool execOn(const QString &dbPath, const QString &sql)
+{
+    const QString conn = QStringLiteral("change-") + QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(dbPath);
+        ok = db.open() && QSqlQuery(db).exec(sql);
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+
+// The fields a row shows, to compare one list with another.
+QStringList describe(const QList<LocalRecording> &rows)
+{
+    QStringList out;
+    for (const LocalRecording &r : rows)
+        out.append(QStringList{r.name, r.title, r.seasonEpisode, r.channel, r.description,
+                               r.masterUrl.toString(), r.path, QString::number(r.hasPlaylist),
+                               QString::number(r.season), QString::number(r.episode),
+                               QString::number(r.atscVersion), QString::number(r.duration),
+                               r.recordedAt.toString(Qt::ISODateWithMs), r.posterUrl.toString()}
+                       .join(QLatin1Char('|')));
+    return out;
+}
+
 } // namespace
 
 class TestLibraryModel : public QObject
@@ -63,6 +91,8 @@ private slots:
     void rootStates();
     void sortOrder();
     void setRootOnlyRescansOnChange();
+    void refreshSeesChanges_data();
+    void refreshSeesChanges();
     void dataTypes();
     void recordingForUrl();
     void markPlaylistGenerated();
@@ -485,6 +515,131 @@ void TestLibraryModel::setRootOnlyRescansOnChange()
     m.setLibraryRoot(QUrl::fromLocalFile(gone));
     QCOMPARE(m.count(), 0);
     QCOMPARE(m.rowCount(), 0);
+}
+
+void TestLibraryModel::refreshSeesChanges_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("duration"); // of recording A afterwards; -1: A is not listed
+    QTest::addColumn<bool>("hasPlaylist");
+    QTest::addColumn<bool>("hasPoster");
+    QTest::addColumn<QString>("warning"); // regular expression; empty: none
+
+    QTest::newRow("nothing") << 0 << 100 << false << true << QString();
+    QTest::newRow("new length in state") << 1 << 200 << false << true << QString();
+    // A file system that keeps coarse times, or a program that puts the time back: the
+    // database's change time still moves.
+    QTest::newRow("new length, old time put back") << 2 << 200 << false << true << QString();
+    QTest::newRow("playlist made") << 3 << 100 << true << true << QString();
+    QTest::newRow("poster removed") << 4 << 100 << false << false << QString();
+    QTest::newRow("database damaged, old time put back")
+        << 5 << -1 << false << false
+        << QStringLiteral("^LibraryModel: query failed for \".*sv_metadata.db\" : ");
+    QTest::newRow("journal planted as a link")
+        << 6 << -1 << false << false
+        << QStringLiteral("^LibraryModel: not opening \".*sv_metadata.db\" : its companion file "
+                          "\".*sv_metadata.db-journal\" is a symbolic link$");
+    QTest::newRow("folder removed") << 7 << -1 << false << false << QString();
+    QTest::newRow("written in write-ahead-log mode") << 8 << 300 << false << true << QString();
+}
+
+// A refresh lists the folders as they are now, also when the rows of the last scan are taken
+// over for databases that did not change.
+void TestLibraryModel::refreshSeesChanges()
+{
+    QFETCH(int, change);
+    QFETCH(int, duration);
+    QFETCH(bool, hasPlaylist);
+    QFETCH(bool, hasPoster);
+    QFETCH(QString, warning);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b")})
+        QCOMPARE(addRecording(tmp.path(), name, fixtures::infoJson(name.toUpper()),
+                              QByteArray("{\"num_seconds\":100}")),
+                 QString());
+    const QString folder = tmp.filePath(QStringLiteral("a"));
+    const QString db = folder + QStringLiteral("/sv_metadata.db");
+    QVERIFY(fixtures::writeFile(folder + QStringLiteral("/poster.png"), "png"));
+    // Databases written long ago, as in a library that has been there for a while.
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b")}) {
+        QFile f(tmp.filePath(name + QStringLiteral("/sv_metadata.db")));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+
+    LibraryModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QUrl root = QUrl::fromLocalFile(tmp.path());
+    m.setLibraryRoot(root);
+    QCOMPARE(m.count(), 2);
+    // The cache takes over only what settled before it was read.
+    QTest::qWait(50);
+
+    const auto putTimeBack = [&] {
+        QFile f(db);
+        return f.open(QIODevice::ReadWrite) &&
+               f.setFileTime(old, QFileDevice::FileModificationTime);
+    };
+    switch (change) {
+    case 1:
+        QVERIFY(execOn(db, QStringLiteral("UPDATE state SET Json = '{\"num_seconds\":200}'")));
+        break;
+    case 2: {
+        const qint64 size = QFileInfo(db).size();
+        QVERIFY(execOn(db, QStringLiteral("UPDATE state SET Json = '{\"num_seconds\":200}'")));
+        QVERIFY(putTimeBack());
+        QCOMPARE(QFileInfo(db).size(), size);
+        break;
+    }
+    case 3:
+        QVERIFY(fixtures::writeFile(folder + QStringLiteral("/master.m3u8"), "#EXTM3U\n"));
+        break;
+    case 4:
+        QVERIFY(QFile::remove(folder + QStringLiteral("/poster.png")));
+        break;
+    case 5: {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.write(QByteArray(int(f.size()), '\x47')) == f.size());
+        f.close();
+        QVERIFY(putTimeBack());
+        break;
+    }
+    case 6:
+        QVERIFY(fixtures::writeFile(tmp.filePath(QStringLiteral("victim")), "precious"));
+        QVERIFY(
+            QFile::link(tmp.filePath(QStringLiteral("victim")), db + QStringLiteral("-journal")));
+        break;
+    case 7:
+        QVERIFY(QDir(folder).removeRecursively());
+        break;
+    case 8:
+        QVERIFY(execOn(db, QStringLiteral("UPDATE state SET Json = '{\"num_seconds\":300}'")));
+        QCOMPARE(fixtures::leaveWriteAheadLog(folder), QString());
+        QVERIFY(putTimeBack());
+        break;
+    }
+
+    if (warning.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    m.refresh();
+    QCOMPARE(m.count(), duration < 0 ? 1 : 2);
+    if (duration >= 0) {
+        const LocalRecording &a = m.recordings().first();
+        QCOMPARE(a.name, QStringLiteral("A"));
+        QCOMPARE(a.duration, duration);
+        QCOMPARE(a.hasPlaylist, hasPlaylist);
+        QCOMPARE(a.posterUrl.isEmpty(), !hasPoster);
+    }
+    QCOMPARE(m.recordings().last().name, QStringLiteral("B"));
+    // Exactly what a scan without the last scan's rows lists.
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    QCOMPARE(describe(m.recordings()), describe(LibraryModel::scanLibrary(root)));
 }
 
 void TestLibraryModel::dataTypes()
