@@ -277,9 +277,16 @@ void VlcPlayer::handleEvent(const libvlc_event_t *event, void *opaque)
         break;
     }
     case libvlc_MediaPlayerTimeChanged: {
+        // A time of a media that has since been replaced is not its successor's.
         const qint64 time = event->u.media_player_time_changed.new_time;
+        const quint64 serial = self->m_mediaSerial.load();
         QMetaObject::invokeMethod(
-            self, [self, time] { self->setTimeValue(time); }, Qt::QueuedConnection);
+            self,
+            [self, time, serial] {
+                if (serial == self->m_mediaSerial.load())
+                    self->onTimeChanged(time);
+            },
+            Qt::QueuedConnection);
         break;
     }
     case libvlc_MediaPlayerLengthChanged: {
@@ -335,6 +342,27 @@ void VlcPlayer::setTimeValue(qint64 time)
         return;
     m_time = time;
     emit timeChanged();
+}
+
+void VlcPlayer::onTimeChanged(qint64 time)
+{
+    if (m_startTargetMs > 0) {
+        // libvlc applies the start-time option only if the stream can seek when it gets to it;
+        // an HLS playlist that is still loading then plays from its beginning. A start near the
+        // target (the beginning of its segment) is what the option gives; one far before it is
+        // not, and gets the seek.
+        const qint64 target = m_startTargetMs;
+        m_startTargetMs = -1;
+        if (time < target / 2) {
+            qCInfo(lcPlayback,
+                   "VlcPlayer: the start time was not applied (at %lld ms of %lld), seeking",
+                   static_cast<long long>(time), static_cast<long long>(target));
+            libvlc_media_player_set_time(m_mediaPlayer, target);
+            m_pendingSeekTarget = target;
+            m_seekClock.restart();
+        }
+    }
+    setTimeValue(time);
 }
 
 void VlcPlayer::setLengthValue(qint64 length)
@@ -474,9 +502,10 @@ void VlcPlayer::startMedia(libvlc_media_t *media, int startSeconds)
             QByteArrayLiteral(":start-time=") + QByteArray::number(startSeconds);
         libvlc_media_add_option(media, option.constData());
     }
-    ++m_mediaSerial;
+    // Replacing the media stops the old one, whose last events still carry the old serial.
     libvlc_media_player_set_media(m_mediaPlayer, media);
     libvlc_media_release(media);
+    ++m_mediaSerial;
 
     // Tracks, aspect and position belong to the media; volume and mute carry over.
     if (!m_audioTracks.isEmpty()) {
@@ -518,6 +547,7 @@ void VlcPlayer::startMedia(libvlc_media_t *media, int startSeconds)
     setLengthValue(-1);
     m_pendingSeekTarget = -1;
     m_seekClock.invalidate();
+    m_startTargetMs = startSeconds > 0 ? qint64(startSeconds) * 1000 : -1;
 
     if (libvlc_media_player_play(m_mediaPlayer) != 0)
         qCWarning(lcPlayback, "VlcPlayer: libvlc_media_player_play() failed");

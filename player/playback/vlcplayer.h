@@ -140,6 +140,7 @@ private:
     void setPlayingState(bool playing);
     void setPositionValue(double position);
     void setTimeValue(qint64 time);
+    void onTimeChanged(qint64 time);
     void setLengthValue(qint64 length);
     void setCurrentMediaValue(const QUrl &url);
     void onElementaryStreamChanged(int trackType);
@@ -168,11 +169,13 @@ private:
     qint64 m_length = -1;
     qint64 m_pendingSeekTarget = -1;
     QElapsedTimer m_seekClock;
+    // Where the current media was asked to start (ms), until its first time is known; -1: none.
+    qint64 m_startTargetMs = -1;
     QVariantList m_audioTracks;
     int m_currentAudioTrack = -1;
     QVariantList m_subtitleTracks;
     int m_currentSubtitleTrack = -1;
     QUrl m_currentMedia;
-    // Counts started media; read on libvlc's thread to tell a stale end-of-media event.
+    // Counts started media; read on libvlc's thread to tell stale end-of-media and time events.
     std::atomic<quint64> m_mediaSerial{0};
 };
