@@ -328,6 +328,10 @@ bool VirtualDisplay::start(int width, int height, const QProcessEnvironment &bas
          {QStringLiteral("LANGUAGE"), QStringLiteral("LC_ALL"), QStringLiteral("LC_MESSAGES")})
         m_env.remove(name);
     m_env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    // No session bus: without one, libdbus would start a bus daemon for the display that outlives
+    // the test, and Qt's connection to it leaves memory in libdbus that the leak checker reports
+    // when the program exits.
+    m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
 
     // The socket shows up a moment before the server takes clients: wait for a client to get in.
     QElapsedTimer clock;

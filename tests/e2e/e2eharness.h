@@ -136,7 +136,7 @@ public:
     // window manager can activate windows. `base` is the
     // environment for every program on the display (HOME, XDG folders...); DISPLAY,
     // QT_QPA_PLATFORM=xcb and the English of the C locale (LANG=C.UTF-8, no LANGUAGE, LC_ALL
-    // or LC_MESSAGES) are set in it.
+    // or LC_MESSAGES) are set in it, and the session bus is switched off.
     bool start(int width, int height, const QProcessEnvironment &base);
     // Ends the window manager and the server (also done by the destructor).
     void stop();
