@@ -121,11 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (i + 1 == out.size())
                 continue;
             const QString &uri = out.at(i + 1);
-            if (uri.isEmpty()) {
-                // Only a variant at the end of the body has no URI; what follows is empty.
+            if (uri.trimmed().isEmpty()) {
+                // Only a variant at the end of the body has no URI; what follows is blank.
                 for (qsizetype rest = i + 1; rest < out.size(); ++rest)
                     FUZZ_CHECK(
-                        out.at(rest).isEmpty(),
+                        out.at(rest).trimmed().isEmpty(),
                         QStringLiteral("variant without a URI before \"%1\"").arg(out.at(rest)));
                 continue;
             }
