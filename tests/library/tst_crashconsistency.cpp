@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -298,6 +299,8 @@ void TestCrashConsistency::playlistGenerationSurvivesKill()
     int kills = 0;
     int withMaster = 0;
     int partial = 0; // kills that left some of the files but not all
+    int leftovers = 0;
+    static const QRegularExpression saveFileLeftover(QStringLiteral("^.+\\.[A-Za-z0-9]{6}$"));
     QStringList mediaAndDb = QDir(folder).entryList(QDir::Files);
     for (const QString &name : expected.keys())
         mediaAndDb.removeOne(name);
@@ -339,15 +342,31 @@ void TestCrashConsistency::playlistGenerationSurvivesKill()
         } else if (!found.isEmpty()) {
             ++partial;
         }
-        // Nothing else appeared in the folder (no temporary file left behind by a write).
-        QStringList all = QDir(folder).entryList(QDir::Files);
+        // Nothing else appeared in the folder but, rarely, the temporary file of an atomic write
+        // that was killed between linking it and renaming it over the old file ("video.m3u8."
+        // and six characters): litter that no reader looks at, counted but allowed.
+        QStringList all = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &name : found.keys())
             all.removeOne(name);
-        QCOMPARE(all, mediaAndDb);
+        const QStringList others = all;
+        for (const QString &name : others) {
+            if (!mediaAndDb.contains(name) && saveFileLeftover.match(name).hasMatch() &&
+                expected.contains(name.left(name.size() - 7))) {
+                ++leftovers;
+                QFile::remove(folder + QLatin1Char('/') + name);
+                all.removeOne(name);
+            }
+        }
+        QVERIFY2(all == mediaAndDb,
+                 qPrintable(QStringLiteral("after kill %1 (%2 us): %3 besides the media and the "
+                                           "database")
+                                .arg(i)
+                                .arg(delayUs)
+                                .arg(all.join(QStringLiteral(", ")))));
     }
-    qInfo("%d kills, %d left a master.m3u8, %d left some playlists without one (a round takes "
-          "about %lld us)",
-          kills, withMaster, partial, roundUs);
+    qInfo("%d kills, %d left a master.m3u8, %d left some playlists without one, %d left a "
+          "temporary file (a round takes about %lld us)",
+          kills, withMaster, partial, leftovers, roundUs);
 }
 
 QTEST_GUILESS_MAIN(TestCrashConsistency)
