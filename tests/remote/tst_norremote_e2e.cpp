@@ -11,6 +11,7 @@
 #include "testnet.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -280,11 +281,34 @@ void TestNorremoteE2e::norplayStartsNorremote()
         m_display.key(QStringLiteral("m"));
     }
     const bool heard = appeared && waitForKeys(*m_bedroom, before + 1, 5000);
-    // Norremote outlives Norplay; end the one this test started.
-    m_display.xdotool({QStringLiteral("windowclose"), started});
+    // Norremote outlives Norplay; close the one this test started as a user does (the window
+    // manager asks it to close its window, and it quits) and wait until it has. Destroying the
+    // window under it would leave it running until the display goes away, and then it would end
+    // on the broken connection instead of quitting.
+    bool quit = !appeared;
+    if (appeared) {
+        const QString pid = m_display.xdotool({QStringLiteral("getwindowpid"), started}).trimmed();
+        m_display.activate(started);
+        m_display.key(QStringLiteral("alt+F4"));
+        // Gone, or a zombie its parent has not collected yet.
+        const auto running = [&pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray text = stat.readAll();
+            const qsizetype afterName = text.lastIndexOf(')');
+            return afterName < 0 || text.mid(afterName + 2, 1) != "Z";
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!pid.isEmpty() && running() && clock.elapsed() < 10000)
+            QTest::qWait(100);
+        quit = !pid.isEmpty() && !running();
+    }
     stopProcess(norplay.get());
     QVERIFY2(appeared, "Library > Remote Control started no Norremote");
     QVERIFY2(heard, "the started Norremote did not send to the stored box");
+    QVERIFY2(quit, "the started Norremote did not quit when its window was closed");
 }
 
 void TestNorremoteE2e::germanPickerAndRemote()
