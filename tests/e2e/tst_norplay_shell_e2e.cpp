@@ -362,6 +362,9 @@ void TestNorplayShellE2e::settingsPanelSlidesIn()
     QImage up;
     E2E_SHOOT_UNTIL(up, shoot(QStringLiteral("03a-bar-before-settings.png"), m_display.screen()),
                     floatingBarProblem);
+    // Screenshots take a while on a slow machine (a sanitizer build under load): by now the bar
+    // may be about to hide again, so the pointer moves once more before the click.
+    m_display.moveTo(QPoint(x + 2, y));
     m_display.click(QPoint(x, y), 400);
 
     // A dark panel 320 wide down the left edge with white text; the scene beside it dimmed.
