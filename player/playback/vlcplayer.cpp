@@ -95,6 +95,9 @@ struct VlcPlayer::VideoRoute
     // Pictures after a format set-up that still trigger an aspect lookup.
     std::atomic<int> picturesToLookAt{0};
     std::atomic<bool> firstPicture{false};
+    // The first picture waits for the stream's size only where its shape could be wrong
+    // without it: a 16:9 picture of square pixels is drawn right from the size alone.
+    std::atomic<bool> firstPictureWaits{false};
 };
 
 namespace {
@@ -104,6 +107,13 @@ constexpr int kAspectLookupPictures = 10;
 // How long the first picture of a format waits for libvlc to report the stream's size, so that
 // it is drawn at its aspect from the start (a few milliseconds where it waits at all).
 constexpr int kFirstPictureSizeWaitMs = 100;
+
+// A picture of exactly 16:9 samples: the HD and UHD broadcast sizes, whose pixels are square,
+// so the picture's own size already gives its shape.
+bool isSquareWidescreen(unsigned width, unsigned height)
+{
+    return width > 0 && quint64(width) * 9 == quint64(height) * 16;
+}
 } // namespace
 
 VlcPlayer::~VlcPlayer()
@@ -180,6 +190,7 @@ unsigned VlcPlayer::videoSetup(void **opaque, char *chroma, unsigned *width, uns
     const unsigned buffers =
         route->sink->setupFormat(chroma, width, height, pitches, lines, visible);
     route->picturesToLookAt.store(kAspectLookupPictures);
+    route->firstPictureWaits.store(visible.isEmpty() && !isSquareWidescreen(*width, *height));
     route->firstPicture.store(true);
     return buffers;
 }
@@ -207,7 +218,7 @@ void VlcPlayer::videoDisplay(void *opaque, void *picture)
     // pictures libvlc knows it (the first one may have to wait a moment for it), so look again
     // there instead of showing the first second at the wrong shape. Posted before the picture
     // itself, so an aspect found is in place when the item announces its first picture.
-    if (route->firstPicture.exchange(false)) {
+    if (route->firstPicture.exchange(false) && route->firstPictureWaits.load()) {
         QDeadlineTimer deadline(kFirstPictureSizeWaitMs);
         while (route->player->knownVisibleSize().isEmpty() && !deadline.hasExpired())
             QThread::msleep(2);
