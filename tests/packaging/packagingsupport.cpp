@@ -227,7 +227,12 @@ QStringList sharedLibraries(const QString &elf)
 {
     QStringList libraries;
     static const QRegularExpression resolved(QStringLiteral("(?:=>\\s*)?(/\\S+)\\s+\\(0x"));
-    for (const QString &line : run(QStringLiteral("ldd"), {elf}).out.split(QLatin1Char('\n'))) {
+    // ldd lists what is preloaded too; what the test run preloads (the sanitizer build's helper)
+    // is not the program's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LD_PRELOAD"));
+    for (const QString &line :
+         run(QStringLiteral("ldd"), {elf}, 120000, env).out.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = resolved.match(line);
         if (m.hasMatch())
             libraries << m.captured(1);

@@ -182,13 +182,14 @@ void TestDebPackage::dependenciesCoverWhatLoads()
     // plugins their scenes loaded, and the plugins they need by name, with everything those
     // link.
     const QString qmlRoot = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
-    QStringList roots{m_root + QStringLiteral("/usr/bin/Norplay"),
-                      m_root + QStringLiteral("/usr/bin/Norremote")};
+    const QStringList programs{m_root + QStringLiteral("/usr/bin/Norplay"),
+                               m_root + QStringLiteral("/usr/bin/Norremote")};
+    QStringList roots = programs;
     QString error;
     const QProcessEnvironment env =
         packaging::programEnvironment(m_tmp.filePath(QStringLiteral("home")), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const QString &program : std::as_const(roots)) {
+    for (const QString &program : programs) {
         const packaging::Watched watched = packaging::watch(program, env);
         QVERIFY2(watched.stayedUp, qPrintable(watched.log));
         for (const QString &file : watched.mappedFiles) {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -263,10 +264,16 @@ void TestInstall::startsFromPrefix()
     const packaging::Watched watched = packaging::watch(exec, env);
     QVERIFY2(watched.stayedUp, qPrintable(watched.log));
     QCOMPARE(watched.exe, QFileInfo(exec).canonicalFilePath());
+    // What the test run itself preloads into every process (the sanitizer build's helper) is
+    // not the program's doing.
+    const QStringList preloaded =
+        env.value(QStringLiteral("LD_PRELOAD"))
+            .split(QRegularExpression(QStringLiteral("[: ]")), Qt::SkipEmptyParts);
     QStringList fromTheBuild;
     for (const QString &file : watched.mappedFiles) {
-        if (file.startsWith(QStringLiteral(NORVALE_BUILD_DIR)) ||
-            file.startsWith(QStringLiteral(NORVALE_SOURCE_DIR)))
+        if ((file.startsWith(QStringLiteral(NORVALE_BUILD_DIR)) ||
+             file.startsWith(QStringLiteral(NORVALE_SOURCE_DIR))) &&
+            !preloaded.contains(file))
             fromTheBuild << file;
     }
     QVERIFY2(fromTheBuild.isEmpty(), qPrintable(fromTheBuild.join(QLatin1Char(' '))));
