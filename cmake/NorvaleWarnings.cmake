@@ -57,3 +57,13 @@ endfunction()
 function(norvale_test_needs_testnet name)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endfunction()
+
+# A test in which libvlc plays HLS over HTTP (from the stand-in box). libvlc's HTTP streaming
+# demuxer releases some of its own C++ objects with free() on its own threads, which the address
+# sanitizer reports as a new/free mismatch and cannot suppress by module; for these tests alone,
+# and the programs they start, that one check is off. Every other report still fails them, and
+# the fuzz targets keep the check for our own parsers.
+function(norvale_test_plays_http_streams name)
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::alloc_dealloc_mismatch=0")
+endfunction()
