@@ -377,7 +377,10 @@ void TestMpris::program()
     QTemporaryDir config;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A real display when the test has one (see CMakeLists.txt), else offscreen.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.value(QStringLiteral("DISPLAY")).isEmpty()
+                                                      ? QStringLiteral("offscreen")
+                                                      : QStringLiteral("xcb"));
     QProcess first;
     QProcess second;
     for (QProcess *norplay : {&first, &second}) {
