@@ -24,7 +24,7 @@ QVariant jsonValue(const std::optional<QByteArray> &bytes, bool asBlob)
 
 } // namespace
 
-QString writeDb(const QString &folder, const DbSpec &dbSpec)
+QString writeDb(const QString &folder, const DbContents &dbContents)
 {
     if (!QDir().mkpath(folder))
         return QStringLiteral("mkpath %1").arg(folder);
@@ -44,37 +44,38 @@ QString writeDb(const QString &folder, const DbSpec &dbSpec)
                 if (error.isEmpty() && !q.exec(sql))
                     error = sql + QStringLiteral(": ") + q.lastError().text();
             };
-            if (dbSpec.infoTable)
+            if (dbContents.infoTable)
                 exec(QStringLiteral("CREATE TABLE info (ID INTEGER PRIMARY KEY, Json)"));
-            if (dbSpec.stateTable)
+            if (dbContents.stateTable)
                 exec(QStringLiteral("CREATE TABLE state (ID INTEGER PRIMARY KEY, Json)"));
-            if (dbSpec.flowTable)
+            if (dbContents.flowTable)
                 exec(QStringLiteral("CREATE TABLE flow (ID INTEGER PRIMARY KEY, Type TEXT, "
                                     "Track INTEGER, Range BLOB, Init BLOB, Playlist TEXT)"));
-            if (error.isEmpty() && dbSpec.infoTable && dbSpec.info) {
+            if (error.isEmpty() && dbContents.infoTable && dbContents.info) {
                 q.prepare(QStringLiteral("INSERT INTO info(ID, Json) VALUES (1, ?)"));
-                q.addBindValue(jsonValue(dbSpec.info, dbSpec.jsonAsBlob));
+                q.addBindValue(jsonValue(dbContents.info, dbContents.jsonAsBlob));
                 if (!q.exec())
                     error = q.lastError().text();
             }
-            if (error.isEmpty() && dbSpec.stateTable && dbSpec.state) {
+            if (error.isEmpty() && dbContents.stateTable && dbContents.state) {
                 q.prepare(QStringLiteral("INSERT INTO state(ID, Json) VALUES (1, ?)"));
-                q.addBindValue(jsonValue(dbSpec.state, dbSpec.jsonAsBlob));
+                q.addBindValue(jsonValue(dbContents.state, dbContents.jsonAsBlob));
                 if (!q.exec())
                     error = q.lastError().text();
             }
-            for (int i = 0; error.isEmpty() && dbSpec.flowTable && i < dbSpec.flows.size(); ++i) {
-                const mkrec::FlowRow &row = dbSpec.flows.at(i);
+            for (int i = 0; error.isEmpty() && dbContents.flowTable && i < dbContents.flows.size();
+                 ++i) {
+                const mkrec::FlowRow &row = dbContents.flows.at(i);
                 q.prepare(QStringLiteral("INSERT INTO flow(Type, Track, Range, Init, Playlist) "
                                          "VALUES (?, ?, ?, ?, ?)"));
                 q.addBindValue(row.type);
                 q.addBindValue(row.track);
-                q.addBindValue(i < dbSpec.rawRanges.size() ? dbSpec.rawRanges.at(i)
-                                                           : mkrec::packRanges(row.ranges));
+                q.addBindValue(i < dbContents.rawRanges.size() ? dbContents.rawRanges.at(i)
+                                                               : mkrec::packRanges(row.ranges));
                 q.addBindValue(row.init.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray))
                                                   : QVariant(row.init));
-                q.addBindValue(dbSpec.playlistAsBlob ? QVariant(row.playlist.toUtf8())
-                                                     : QVariant(row.playlist));
+                q.addBindValue(dbContents.playlistAsBlob ? QVariant(row.playlist.toUtf8())
+                                                         : QVariant(row.playlist));
                 if (!q.exec())
                     error = q.lastError().text();
             }

@@ -15,7 +15,7 @@ namespace fixtures {
 
 // What goes into a hand-built sv_metadata.db. A table that is switched off is not created; a
 // row that is nullopt is not inserted.
-struct DbSpec
+struct DbContents
 {
     bool infoTable = true;
     bool stateTable = true;
@@ -29,7 +29,7 @@ struct DbSpec
 };
 
 // Creates folder (and parents) and writes folder/sv_metadata.db. Returns an error text or empty.
-QString writeDb(const QString &folder, const DbSpec &dbSpec);
+QString writeDb(const QString &folder, const DbContents &dbContents);
 
 // A metadata folder that the library scan lists: info.Json with program name and more.
 QByteArray infoJson(const QString &name, const QString &extraProgram = QString(),

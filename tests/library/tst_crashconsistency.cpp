@@ -34,7 +34,7 @@
 #error "CRASH_WORKER_EXE must name the library_crash_worker program"
 #endif
 
-using fixtures::DbSpec;
+using fixtures::DbContents;
 
 namespace {
 
@@ -203,11 +203,12 @@ void TestCrashConsistency::positionWritesSurviveKill()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString folder = tmp.filePath(QStringLiteral("rec"));
-    DbSpec spec;
-    spec.info = fixtures::infoJson(QStringLiteral("Evening News"));
-    spec.state = QByteArray(R"({"position":0,"num_seconds":1790,"keep":"this"})");
-    spec.flows = {{QStringLiteral("video"), 1, {0, 188, 376}, {}, QStringLiteral("#EXTINF:1,")}};
-    QVERIFY(fixtures::writeDb(folder, spec).isEmpty());
+    DbContents dbContents;
+    dbContents.info = fixtures::infoJson(QStringLiteral("Evening News"));
+    dbContents.state = QByteArray(R"({"position":0,"num_seconds":1790,"keep":"this"})");
+    dbContents.flows = {
+        {QStringLiteral("video"), 1, {0, 188, 376}, {}, QStringLiteral("#EXTINF:1,")}};
+    QVERIFY(fixtures::writeDb(folder, dbContents).isEmpty());
     const QString db = recfolder::metadataPath(folder);
 
     int position = 0;
@@ -237,7 +238,7 @@ void TestCrashConsistency::positionWritesSurviveKill()
         QVERIFY2(problem.isEmpty(),
                  qPrintable(
                      QStringLiteral("after kill %1 (%2 us): %3").arg(i).arg(delayUs).arg(problem)));
-        QCOMPARE(info, *spec.info);
+        QCOMPARE(info, *dbContents.info);
         QCOMPARE(state.value(QStringLiteral("keep")).toString(), QStringLiteral("this"));
         QCOMPARE(state.value(QStringLiteral("num_seconds")).toInt(), 1790);
         const int stored = state.value(QStringLiteral("position")).toInt();
@@ -270,16 +271,16 @@ void TestCrashConsistency::playlistGenerationSurvivesKill()
     QList<qint64> ranges;
     for (qint64 at = 0; at < video.size(); at += 188 * 10)
         ranges.append(at);
-    DbSpec spec;
-    spec.info = fixtures::infoJson(QStringLiteral("Film"));
-    spec.state = QByteArray(R"({"position":0})");
-    spec.flows = {
+    DbContents dbContents;
+    dbContents.info = fixtures::infoJson(QStringLiteral("Film"));
+    dbContents.state = QByteArray(R"({"position":0})");
+    dbContents.flows = {
         {QStringLiteral("video"), 1, ranges, QByteArray(4096, 'v'),
          QStringLiteral("#EXTINF:1.001,\nx\n")},
         {QStringLiteral("audio"), 1, ranges, {}, {}},
         {QStringLiteral("audio"), 2, ranges, QByteArray(1024, 'a'), {}},
     };
-    QVERIFY(fixtures::writeDb(folder, spec).isEmpty());
+    QVERIFY(fixtures::writeDb(folder, dbContents).isEmpty());
     QVERIFY(fixtures::writeFile(folder + QStringLiteral("/video1.ts"), video));
     QVERIFY(fixtures::writeFile(folder + QStringLiteral("/audio1.ts"), video));
     QVERIFY(fixtures::writeFile(folder + QStringLiteral("/audio2.ts"), video));

@@ -18,17 +18,17 @@
 #include <QTest>
 #include <QUuid>
 
-using fixtures::DbSpec;
+using fixtures::DbContents;
 
 namespace {
 
 QString addRecording(const QString &root, const QString &folder, const QByteArray &info,
                      const std::optional<QByteArray> &state = std::nullopt)
 {
-    DbSpec dbSpec;
-    dbSpec.info = info;
-    dbSpec.state = state;
-    return fixtures::writeDb(root + QLatin1Char('/') + folder, dbSpec);
+    DbContents dbContents;
+    dbContents.info = info;
+    dbContents.state = state;
+    return fixtures::writeDb(root + QLatin1Char('/') + folder, dbContents);
 }
 
 QStringList column(const LibraryModel &m, int role)
@@ -189,12 +189,12 @@ void TestLibraryModel::readsFields()
 
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    DbSpec dbSpec;
-    dbSpec.info = info;
+    DbContents dbContents;
+    dbContents.info = info;
     if (!state.isEmpty())
-        dbSpec.state = state;
+        dbContents.state = state;
     const QString folder = tmp.filePath(QStringLiteral("rec"));
-    QCOMPARE(fixtures::writeDb(folder, dbSpec), QString());
+    QCOMPARE(fixtures::writeDb(folder, dbContents), QString());
 
     LocalRecording r;
     QVERIFY(LibraryModel::readRecording(folder, r));
@@ -253,30 +253,30 @@ void TestLibraryModel::skipsFoldersThatAreNotRecordings()
                           fixtures::infoJson(QStringLiteral("Good"))),
              QString());
     const QString bad = tmp.filePath(QStringLiteral("bad"));
-    DbSpec dbSpec;
+    DbContents dbContents;
     switch (kind) {
     case 0:
         QVERIFY(QDir().mkpath(bad));
         QVERIFY(fixtures::writeFile(bad + QStringLiteral("/video1.ts"), "x"));
         break;
     case 1:
-        QCOMPARE(fixtures::writeDb(bad, dbSpec), QString());
+        QCOMPARE(fixtures::writeDb(bad, dbContents), QString());
         break;
     case 2:
-        dbSpec.info = QByteArray("");
-        QCOMPARE(fixtures::writeDb(bad, dbSpec), QString());
+        dbContents.info = QByteArray("");
+        QCOMPARE(fixtures::writeDb(bad, dbContents), QString());
         break;
     case 3:
-        dbSpec.info = QByteArray("{\"program\": {\"name\": \"Bad\"");
-        QCOMPARE(fixtures::writeDb(bad, dbSpec), QString());
+        dbContents.info = QByteArray("{\"program\": {\"name\": \"Bad\"");
+        QCOMPARE(fixtures::writeDb(bad, dbContents), QString());
         break;
     case 4:
-        dbSpec.info = QByteArray("[{\"program\": {}}]");
-        QCOMPARE(fixtures::writeDb(bad, dbSpec), QString());
+        dbContents.info = QByteArray("[{\"program\": {}}]");
+        QCOMPARE(fixtures::writeDb(bad, dbContents), QString());
         break;
     case 5:
-        dbSpec.infoTable = false;
-        QCOMPARE(fixtures::writeDb(bad, dbSpec), QString());
+        dbContents.infoTable = false;
+        QCOMPARE(fixtures::writeDb(bad, dbContents), QString());
         break;
     case 6:
         QVERIFY(
@@ -286,8 +286,8 @@ void TestLibraryModel::skipsFoldersThatAreNotRecordings()
         QVERIFY(QDir().mkpath(bad + QStringLiteral("/sv_metadata.db")));
         break;
     case 8:
-        dbSpec.info = fixtures::infoJson(QStringLiteral("Bad"));
-        QCOMPARE(fixtures::writeDb(bad, dbSpec), QString());
+        dbContents.info = fixtures::infoJson(QStringLiteral("Bad"));
+        QCOMPARE(fixtures::writeDb(bad, dbContents), QString());
         QCOMPARE(fixtures::leaveWriteAheadLog(bad), QString());
         QVERIFY(fixtures::writeFile(tmp.filePath(QStringLiteral("victim")), "precious"));
         QVERIFY(QFile::link(tmp.filePath(QStringLiteral("victim")),

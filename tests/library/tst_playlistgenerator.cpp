@@ -18,7 +18,7 @@
 #include <cmath>
 
 using Gen = PlaylistGenerator;
-using fixtures::DbSpec;
+using fixtures::DbContents;
 
 namespace {
 
@@ -212,7 +212,7 @@ mkrec::FlowRow flow(const char *type, int track, const QList<qint64> &ranges,
 struct Folder
 {
     QString dir;
-    DbSpec dbSpec;
+    DbContents dbContents;
     QStringList files{QStringLiteral("video1.ts"), QStringLiteral("audio1.ts")};
     QByteArray media;
     QList<qint64> offsets;
@@ -221,16 +221,16 @@ struct Folder
         : dir(d)
     {
         media = fragmentedStream({0, 2 * kTicks, 4 * kTicks}, 2, 6 * kTicks, &offsets);
-        dbSpec.info = fixtures::infoJson(QStringLiteral("F"));
-        dbSpec.flows = {flow("video", 1, offsets, {}, QStringLiteral("#EXTINF:2.000,\nx")),
-                        flow("audio", 1, offsets)};
+        dbContents.info = fixtures::infoJson(QStringLiteral("F"));
+        dbContents.flows = {flow("video", 1, offsets, {}, QStringLiteral("#EXTINF:2.000,\nx")),
+                            flow("audio", 1, offsets)};
     }
     QString write() const
     {
         for (const QString &f : files)
             if (!fixtures::writeFile(dir + QLatin1Char('/') + f, media))
                 return QStringLiteral("cannot write ") + f;
-        return fixtures::writeDb(dir, dbSpec);
+        return fixtures::writeDb(dir, dbContents);
     }
     bool has(const char *name) const
     {
@@ -247,7 +247,7 @@ struct Folder
         offsets.clear();
         for (int i = 0; i < fragments; ++i)
             offsets.append(i * 188);
-        for (mkrec::FlowRow &row : dbSpec.flows)
+        for (mkrec::FlowRow &row : dbContents.flows)
             row.ranges = offsets;
     }
 };
@@ -818,13 +818,13 @@ void TestPlaylistGenerator::folderFailures()
     else if (breakage == QLatin1String("nodb"))
         writeDb = false;
     else if (breakage == QLatin1String("noflowtable"))
-        f.dbSpec.flowTable = false;
+        f.dbContents.flowTable = false;
     else if (breakage == QLatin1String("novideorow"))
-        f.dbSpec.flows.removeFirst();
+        f.dbContents.flows.removeFirst();
     else if (breakage == QLatin1String("audio2row"))
-        f.dbSpec.flows.append(flow("audio", 2, f.offsets));
+        f.dbContents.flows.append(flow("audio", 2, f.offsets));
     else if (breakage == QLatin1String("descendingaudio"))
-        f.dbSpec.flows[1].ranges = {376, 400, 500, 188};
+        f.dbContents.flows[1].ranges = {376, 400, 500, 188};
     QVERIFY(QDir().mkpath(f.dir));
     if (writeDb) {
         QCOMPARE(f.write(), QString());
@@ -857,7 +857,7 @@ void TestPlaylistGenerator::folderVariants()
     // No audio rows at all, though there are audio files: a master without EXT-X-MEDIA lines.
     {
         Folder f(tmp.filePath(QStringLiteral("noaudiorows")));
-        f.dbSpec.flows.removeLast();
+        f.dbContents.flows.removeLast();
         QCOMPARE(f.write(), QString());
         const Gen::Result r = Gen::generatePlaylists(f.dir);
         QVERIFY2(r.ok, qPrintable(r.error));
@@ -868,11 +868,11 @@ void TestPlaylistGenerator::folderVariants()
     // A video row with Track 2: ranges still found, its init segment is not.
     {
         Folder f(tmp.filePath(QStringLiteral("videotrack2")));
-        f.dbSpec.flows[0].track = 2;
-        f.dbSpec.flows[0].init = QByteArray("\0\0\0\x08"
-                                            "ftyp",
-                                            8);
-        f.dbSpec.flows[1].init = QByteArray("audio-init");
+        f.dbContents.flows[0].track = 2;
+        f.dbContents.flows[0].init = QByteArray("\0\0\0\x08"
+                                                "ftyp",
+                                                8);
+        f.dbContents.flows[1].init = QByteArray("audio-init");
         QCOMPARE(f.write(), QString());
         const Gen::Result r = Gen::generatePlaylists(f.dir);
         QVERIFY2(r.ok, qPrintable(r.error));
@@ -891,9 +891,10 @@ void TestPlaylistGenerator::folderVariants()
     // video row's playlist (4.0 s: f = 2); Json stored as blobs.
     {
         Folder f(tmp.filePath(QStringLiteral("oddrange")));
-        f.dbSpec.rawRanges = {mkrec::packRanges({0, 376}) + QByteArray("\x01\x02\x03\x04", 4)};
-        f.dbSpec.flows[0].playlist = QStringLiteral("#EXTM3U\n#EXTINF:4.0,\nfoo\n#EXTINF:9.0,\n");
-        f.dbSpec.jsonAsBlob = true;
+        f.dbContents.rawRanges = {mkrec::packRanges({0, 376}) + QByteArray("\x01\x02\x03\x04", 4)};
+        f.dbContents.flows[0].playlist =
+            QStringLiteral("#EXTM3U\n#EXTINF:4.0,\nfoo\n#EXTINF:9.0,\n");
+        f.dbContents.jsonAsBlob = true;
         QCOMPARE(f.write(), QString());
         const Gen::Result r = Gen::generatePlaylists(f.dir);
         QVERIFY2(r.ok, qPrintable(r.error));
@@ -976,7 +977,7 @@ void TestPlaylistGenerator::cutShortFolderPlays()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     Folder f(tmp.filePath(QStringLiteral("rec")));
-    f.dbSpec.flows[0].ranges.append(5000);
+    f.dbContents.flows[0].ranges.append(5000);
     QCOMPARE(f.write(), QString());
     QTest::ignoreMessage(QtWarningMsg,
                          qPrintable(cutWarning(QStringLiteral("video1.ts"), 1316, 2, 4)));
@@ -998,7 +999,7 @@ void TestPlaylistGenerator::audioTracksInTrackOrder()
     QVERIFY(tmp.isValid());
     Folder f(tmp.filePath(QStringLiteral("rec")));
     f.files.append(QStringLiteral("audio2.ts"));
-    f.dbSpec.flows.insert(1, flow("audio", 2, {376, 752}));
+    f.dbContents.flows.insert(1, flow("audio", 2, {376, 752}));
     QCOMPARE(f.write(), QString());
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     const Gen::Result r = Gen::generatePlaylists(f.dir);
@@ -1053,8 +1054,8 @@ void TestPlaylistGenerator::nominalFromBoxPlaylist()
     QVERIFY(tmp.isValid());
     Folder f(tmp.filePath(QStringLiteral("rec")));
     f.useTimestamplessMedia(7);
-    f.dbSpec.flows[0].playlist = boxPlaylist;
-    f.dbSpec.playlistAsBlob = blob;
+    f.dbContents.flows[0].playlist = boxPlaylist;
+    f.dbContents.playlistAsBlob = blob;
     QCOMPARE(f.write(), QString());
     const int segments = int(body.size() / 3);
     QTest::ignoreMessage(
@@ -1097,9 +1098,9 @@ void TestPlaylistGenerator::neverWritesThroughLinks()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     Folder f(tmp.filePath(QStringLiteral("rec")));
-    f.dbSpec.flows[0].init = QByteArray("\0\0\0\x08"
-                                        "ftyp",
-                                        8);
+    f.dbContents.flows[0].init = QByteArray("\0\0\0\x08"
+                                            "ftyp",
+                                            8);
     QCOMPARE(f.write(), QString());
     const QString victim = tmp.filePath(QStringLiteral("victim"));
     const QString at = f.dir + QLatin1Char('/') + name;
@@ -1164,7 +1165,7 @@ void TestPlaylistGenerator::rerunAfterFailure()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     Folder f(tmp.filePath(QStringLiteral("rec")));
-    f.dbSpec.flows.append(flow("audio", 2, f.offsets));
+    f.dbContents.flows.append(flow("audio", 2, f.offsets));
     QCOMPARE(f.write(), QString());
     QVERIFY(!Gen::generatePlaylists(f.dir).ok);
     QVERIFY(f.has("video.m3u8"));

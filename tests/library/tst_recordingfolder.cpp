@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using fixtures::DbSpec;
+using fixtures::DbContents;
 
 class TestRecordingFolder : public QObject
 {
@@ -242,9 +242,9 @@ void TestRecordingFolder::connectionsNeverCreateTheFile()
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 
     // An existing file opens in either mode, and only the writer may change it.
-    DbSpec dbSpec;
-    dbSpec.info = fixtures::infoJson(QStringLiteral("X"));
-    QCOMPARE(fixtures::writeDb(folder, dbSpec), QString());
+    DbContents dbContents;
+    dbContents.info = fixtures::infoJson(QStringLiteral("X"));
+    QCOMPARE(fixtures::writeDb(folder, dbContents), QString());
     {
         recfolder::ScopedConnection conn(QStringLiteral("test-"), db, access, 100);
         QVERIFY2(conn.open(), qPrintable(conn.errorText()));

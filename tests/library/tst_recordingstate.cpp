@@ -25,7 +25,7 @@
 #include <atomic>
 #include <memory>
 
-using fixtures::DbSpec;
+using fixtures::DbContents;
 
 namespace {
 
@@ -50,12 +50,12 @@ int storedPosition(const QString &folder)
 QString makeStateDb(const QString &folder, const std::optional<QByteArray> &state,
                     bool stateTable = true, bool blob = false)
 {
-    DbSpec dbSpec;
-    dbSpec.info = fixtures::infoJson(QStringLiteral("R"));
-    dbSpec.state = state;
-    dbSpec.stateTable = stateTable;
-    dbSpec.jsonAsBlob = blob;
-    return fixtures::writeDb(folder, dbSpec);
+    DbContents dbContents;
+    dbContents.info = fixtures::infoJson(QStringLiteral("R"));
+    dbContents.state = state;
+    dbContents.stateTable = stateTable;
+    dbContents.jsonAsBlob = blob;
+    return fixtures::writeDb(folder, dbContents);
 }
 
 // A short recording with its playlists, ready for the player; returns its master playlist.

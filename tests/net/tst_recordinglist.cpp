@@ -281,7 +281,7 @@ void TestRecordingList::folderNames_data()
     QTest::newRow("staging folder") << ".norplay-dl" << false << false;
     QTest::newRow("255 bytes") << QString(255, QLatin1Char('a')) << true << true;
     QTest::newRow("256 bytes") << QString(256, QLatin1Char('a')) << false << false;
-    QTest::newRow("colon") << "Show: Part 1" << true << false;
+    QTest::newRow("colon") << "Show: Chapter 1" << true << false;
     QTest::newRow("question mark") << "why?" << true << false;
     QTest::newRow("quote") << "a\"b" << true << false;
     QTest::newRow("trailing dot") << "rec." << true << false;

@@ -35,14 +35,14 @@ ByteRange answerRange(const QByteArray &header, qint64 size)
     const QByteArray unit = "bytes=";
     if (text.size() <= unit.size() || text.left(unit.size()).toLower() != unit)
         return whole;
-    const QByteArray spec = text.mid(unit.size()).trimmed();
-    if (spec.contains(','))
+    const QByteArray bounds = text.mid(unit.size()).trimmed();
+    if (bounds.contains(','))
         return whole;
-    const qsizetype dash = spec.indexOf('-');
+    const qsizetype dash = bounds.indexOf('-');
     if (dash < 0)
         return whole;
-    const QByteArray firstText = spec.left(dash).trimmed();
-    const QByteArray lastText = spec.mid(dash + 1).trimmed();
+    const QByteArray firstText = bounds.left(dash).trimmed();
+    const QByteArray lastText = bounds.mid(dash + 1).trimmed();
 
     ByteRange none;
     none.kind = ByteRange::Kind::Unsatisfiable;
