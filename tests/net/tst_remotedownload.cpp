@@ -6,6 +6,7 @@
 // folder names from the box that must not name a folder here, the failures of the worker and
 // the clean-up after each, cancelling during video1 and just before or after the final move, and
 // the finished folder in a LibraryModel.
+#include "logcapture.h"
 #include "netfixtures.h"
 
 #include <deviceidentity.h>
@@ -18,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,28 +33,6 @@
 using namespace netfixtures;
 
 namespace {
-
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&g_logMutex);
-        g_log << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&g_logMutex);
-    QStringList log = g_log;
-    g_log.clear();
-    return log;
-}
 
 // Every path under `dir`, relative to it, with the file sizes: what a test compares before and
 // after to see that nothing else was touched.
@@ -224,12 +202,12 @@ void TestRemoteDownload::initTestCase()
     junk.write(QByteArray(3000, 'j'));
     junk.close();
 
-    g_previousHandler = qInstallMessageHandler(captureMessages);
+    logcapture::install();
 }
 
 void TestRemoteDownload::init()
 {
-    takeLog();
+    logcapture::take();
     m_settings.setProperty("libraryRoot", QVariant());
 }
 
@@ -618,7 +596,7 @@ void TestRemoteDownload::workerFailuresLeaveNothing()
     QCOMPARE(tree(area()), before);
     QVERIFY(!QFileInfo::exists(root + QLatin1Char('/') + basename));
 
-    const QStringList lines = takeLog().filter(QStringLiteral("RemoteDownload"));
+    const QStringList lines = logcapture::take().filter(QStringLiteral("RemoteDownload"));
     if (warning.isEmpty())
         QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     else

@@ -7,6 +7,7 @@
 // the first, the end of a recording, the raw-URL fallback, refused and unusable starts, the
 // resume threshold, and the temporary master file (its name, its removal, and a link placed at
 // its name).
+#include "logcapture.h"
 #include "netfixtures.h"
 
 #include <deviceidentity.h>
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
@@ -30,28 +30,6 @@
 using namespace netfixtures;
 
 namespace {
-
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&g_logMutex);
-        g_log << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&g_logMutex);
-    QStringList log = g_log;
-    g_log.clear();
-    return log;
-}
 
 constexpr quint32 kInstance = 7;
 
@@ -187,12 +165,12 @@ void TestRemotePlayback::initTestCase()
         const QString error = makeBoxRecording(options);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    g_previousHandler = qInstallMessageHandler(captureMessages);
+    logcapture::install();
 }
 
 void TestRemotePlayback::init()
 {
-    takeLog();
+    logcapture::take();
     const QStringList leftovers = QDir(m_temp).entryList(QDir::Files | QDir::System);
     for (const QString &name : leftovers)
         QFile::remove(m_temp + QLatin1Char('/') + name);
@@ -299,7 +277,7 @@ void TestRemotePlayback::sessionReportsPositionsAndStops()
     QTest::qWait(3500);
     QCOMPARE(positionReports(box->journal(journalPath())).size(), positionReports(journal).size());
 
-    const QStringList log = takeLog().filter(QStringLiteral("RemotePlayback"));
+    const QStringList log = logcapture::take().filter(QStringLiteral("RemotePlayback"));
     QVERIFY2(log.contains(QStringLiteral("RemotePlayback: DVR_START ok, playId= 1 startPos= 0")),
              qPrintable(log.join(QLatin1Char('\n'))));
     QVERIFY(log.contains(
@@ -344,7 +322,7 @@ void TestRemotePlayback::startingAnotherRecordingStopsTheFirst()
     QVERIFY(stopA >= 0 && startB >= 0);
     QVERIFY2(stopA < startB, qPrintable(svpRequests(journal).join(QLatin1Char('\n'))));
     QCOMPARE(journal[stopA].args.value(1), quint32(last));
-    QVERIFY(takeLog().contains(
+    QVERIFY(logcapture::take().contains(
         QStringLiteral("RemotePlayback: doStart pre-stop old session playId= 1 pos= %1")
             .arg(last)));
 
@@ -379,7 +357,7 @@ void TestRemotePlayback::endOfRecordingKeepsTheLastPosition()
     QCOMPARE(journal[stop].args.value(1), last);
     QCOMPARE(persisted.size(), 1);
     QCOMPARE(persisted.at(0).at(1).toUInt(), last);
-    QVERIFY(takeLog().contains(
+    QVERIFY(logcapture::take().contains(
         QStringLiteral("RemotePlayback: playbackEnded at pos= %1 s (preserving position, not "
                        "resetting to 0)")
             .arg(last)));
@@ -417,7 +395,8 @@ void TestRemotePlayback::masterFallsBackToTheRawUrl()
     QCOMPARE(ready.at(0).at(0).toUrl(), QUrl(rawUrl(*box, 1)));
     QCOMPARE(rig.playback.tempMasterPath(), QString());
     QVERIFY(QDir(m_temp).entryList(QDir::Files).isEmpty());
-    const QStringList warnings = takeLog().filter(QStringLiteral("HLS master rewrite failed"));
+    const QStringList warnings =
+        logcapture::take().filter(QStringLiteral("HLS master rewrite failed"));
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings[0].startsWith(QLatin1String("RemotePlayback: HLS master rewrite failed (")) &&
                  warnings[0].endsWith(QLatin1String("); falling back to raw URL")) &&
@@ -502,7 +481,7 @@ void TestRemotePlayback::unusableStarts()
                  QStringList{QStringLiteral("DVR_START 1 0")});
         QCOMPARE(box->journal(journalPath()).size(), 1);
     }
-    const QStringList log = takeLog().filter(QStringLiteral("RemotePlayback"));
+    const QStringList log = logcapture::take().filter(QStringLiteral("RemotePlayback"));
     if (!warning.isEmpty())
         QVERIFY2(log.contains(warning), qPrintable(log.join(QLatin1Char('\n'))));
     QVERIFY2(log.contains(QStringLiteral("RemotePlayback: DVR_START failed: %1").arg(error)),

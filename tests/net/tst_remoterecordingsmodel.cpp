@@ -4,6 +4,7 @@
 // RemoteRecordingsModel against the stand-in box on loopback: the list of a real storage,
 // plain and compressed, the instance, the order of the signals, the failure texts and what a
 // failed reload keeps, and one request for two loads in a row.
+#include "logcapture.h"
 #include "netfixtures.h"
 
 #include <deviceidentity.h>
@@ -11,7 +12,6 @@
 #include <svp.h>
 
 #include <QFileInfo>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -20,28 +20,6 @@
 using namespace netfixtures;
 
 namespace {
-
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&g_logMutex);
-        g_log << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&g_logMutex);
-    QStringList log = g_log;
-    g_log.clear();
-    return log;
-}
 
 // The model's signals in the order they came, with loadFinished's arguments.
 QStringList *recordSignals(RemoteRecordingsModel &model, QObject *context)
@@ -117,12 +95,12 @@ void TestRemoteRecordingsModel::initTestCase()
     error = makeFakeRecording(b, 50000, 2);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    g_previousHandler = qInstallMessageHandler(captureMessages);
+    logcapture::install();
 }
 
 void TestRemoteRecordingsModel::init()
 {
-    takeLog();
+    logcapture::take();
 }
 
 bool TestRemoteRecordingsModel::load(RemoteRecordingsModel &model, const QString &host,
@@ -260,7 +238,7 @@ void TestRemoteRecordingsModel::failures()
     QCOMPARE(model.host(), kBoxAddress);
     QVERIFY(!model.loading());
 
-    const QStringList lines = takeLog().filter(QStringLiteral("RemoteRecordingsModel"));
+    const QStringList lines = logcapture::take().filter(QStringLiteral("RemoteRecordingsModel"));
     if (warning.isEmpty())
         QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     else

@@ -5,6 +5,7 @@
 // on two subnets of the client. Without the network (it needs root) initTestCase skips the whole
 // case and the program exits with testnet::kSkippedExitCode, which CTest reports as skipped.
 #include "boxsimprocess.h"
+#include "logcapture.h"
 #include "testnet.h"
 
 #include <deviceidentity.h>
@@ -14,7 +15,6 @@
 #include <svp.h>
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,28 +23,6 @@
 #include <vector>
 
 namespace {
-
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&g_logMutex);
-        g_log << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&g_logMutex);
-    QStringList log = g_log;
-    g_log.clear();
-    return log;
-}
 
 const QByteArray kClientId = DeviceIdentity().idBytes();
 const QHostAddress kEverywhere(QHostAddress::Broadcast);
@@ -127,7 +105,7 @@ void TestDiscovery::initTestCase()
         m_noNetwork = true;
         QSKIP(qPrintable(reason));
     }
-    g_previousHandler = qInstallMessageHandler(captureMessages);
+    logcapture::install();
 }
 
 void TestDiscovery::cleanupTestCase()
@@ -138,7 +116,7 @@ void TestDiscovery::cleanupTestCase()
 
 void TestDiscovery::init()
 {
-    takeLog();
+    logcapture::take();
 }
 
 void TestDiscovery::cleanup()
@@ -175,7 +153,7 @@ void TestDiscovery::playerSweepReachesBothSubnets()
     QCOMPARE(fixedText(found[QStringLiteral("0000000000b2")].ip), QStringLiteral("10.231.2.2"));
     QCOMPARE(found[QStringLiteral("0000000000b2")].type, quint8(2));
 
-    const QStringList log = takeLog();
+    const QStringList log = logcapture::take();
     QVERIFY2(log.contains(QStringLiteral(
                  "svpDiscover: DISCOVER on nvc-b1  src=10.231.1.1  bcast=10.231.1.255")),
              qPrintable(log.join(QLatin1Char('\n'))));
@@ -240,7 +218,7 @@ void TestDiscovery::answersAreFiltered()
     QCOMPARE(fixedText(found[QStringLiteral("0000000000dd")].name), QStringLiteral("Second"));
     QCOMPARE(fixedText(found[QStringLiteral("000000000120")].name), QStringLiteral("Long"));
 
-    const QStringList log = takeLog();
+    const QStringList log = logcapture::take();
     QVERIFY2(log.contains(
                  QStringLiteral("svpDiscover: recv 91 bytes from 10.231.1.2:31064 (unparsable)")),
              qPrintable(log.join(QLatin1Char('\n'))));
@@ -261,7 +239,7 @@ void TestDiscovery::explicitTarget()
                                         QHostAddress(QStringLiteral("10.231.2.2"))));
     QCOMPARE(found.keys(), QStringList{QStringLiteral("0000000000b2")});
     // The source is the address of the default route's interface.
-    const QStringList log = takeLog();
+    const QStringList log = logcapture::take();
     QVERIFY2(log.contains(QStringLiteral(
                  "svpDiscover: DISCOVER on (explicit)  src=10.231.1.1  bcast=10.231.2.2")),
              qPrintable(log.join(QLatin1Char('\n'))));
@@ -280,7 +258,8 @@ void TestDiscovery::remoteSweep()
     QVERIFY2(found.contains(QStringLiteral("0000000000b1")),
              qPrintable(found.keys().join(QLatin1Char(','))));
     QCOMPARE(fixedText(found[QStringLiteral("0000000000b1")].name), QStringLiteral("Box One"));
-    QVERIFY(takeLog().filter(QStringLiteral("svpDiscover")).isEmpty()); // this sweep is quiet
+    QVERIFY(
+        logcapture::take().filter(QStringLiteral("svpDiscover")).isEmpty()); // this sweep is quiet
 
     // One DISCOVER, from the route's source address, to 255.255.255.255 and each broadcast
     // address: box1 hears both passes of at least its own network's broadcast.
@@ -352,7 +331,7 @@ void TestDiscovery::failedSendLeavesOtherNetworksHeard()
     QCOMPARE(fixedText(found[QStringLiteral("0000000000b1")].name), QStringLiteral("Box One"));
     QVERIFY2(elapsed >= 1900, qPrintable(QString::number(elapsed))); // listened to the end
     QCOMPARE(m_boxes[0]->received().size(), 2);                      // both passes went out
-    QVERIFY(takeLog().filter(QStringLiteral("QUdpSocket")).isEmpty());
+    QVERIFY(logcapture::take().filter(QStringLiteral("QUdpSocket")).isEmpty());
 }
 
 void TestDiscovery::cancelEndsTheSweepQuickly()

@@ -7,30 +7,14 @@
 #include <discovery.h>
 #include <svp.h>
 
-#include <QMutex>
+#include "logcapture.h"
+
 #include <QTest>
 #include <QThread>
 
 #include <functional>
 
 namespace {
-
-QMutex g_logMutex;
-QStringList g_log;
-
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker lock(&g_logMutex);
-    g_log << message;
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&g_logMutex);
-    QStringList log = g_log;
-    g_log.clear();
-    return log;
-}
 
 imgr::ImgrMsg answer(const QByteArray &id, const QByteArray &ip, quint8 type = 2,
                      const QByteArray &name = "Box")
@@ -118,7 +102,7 @@ private slots:
 
 void TestDiscoveryAnswers::initTestCase()
 {
-    qInstallMessageHandler(captureMessages);
+    logcapture::install(logcapture::Forward::No);
 }
 
 void TestDiscoveryAnswers::answerFilter_data()
@@ -176,14 +160,14 @@ void TestDiscoveryAnswers::keepsTheLastAnswerPerBox()
         datagram(answer("0000000000c3", "box.example", 2, "Named").pack(), "10.0.0.11"),
         datagram(answer("0000000000a1", "10.0.0.9", 2, "Second").pack()),
     };
-    takeLog();
+    logcapture::take();
     const auto found = collectDiscoveryAnswers(source, 300, nullptr, verbose);
     QCOMPARE(namesById(found), (QMap<QString, QString>{
                                    {QStringLiteral("0000000000a1"), QStringLiteral("Second")},
                                    {QStringLiteral("0000000000b2"), QStringLiteral("Old type")}}));
     QVERIFY(source.queue.isEmpty());
 
-    const QStringList log = takeLog();
+    const QStringList log = logcapture::take();
     if (!verbose) {
         QVERIFY2(log.isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
         return;
@@ -269,4 +253,5 @@ void TestDiscoveryAnswers::zeroTimeoutListensNot()
 }
 
 QTEST_GUILESS_MAIN(TestDiscoveryAnswers)
+#include "logcapture.h"
 #include "tst_discoveryanswers.moc"
