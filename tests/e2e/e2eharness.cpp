@@ -48,6 +48,24 @@ void stopProcess(QProcess *process, int graceMs)
     }
 }
 
+QProcessEnvironment userEnvironment(const QString &home, const QString &runtimeDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    return env;
+}
+
+int sceneTop(const QImage &shot, QRgb sceneColour)
+{
+    for (int y = 0; y < 80 && y < shot.height(); ++y) {
+        if (near(shot.pixel(5, y), sceneColour, 3))
+            return y;
+    }
+    return 0;
+}
+
 bool near(QRgb pixel, QRgb target, int tolerance)
 {
     return qAbs(qRed(pixel) - qRed(target)) <= tolerance &&

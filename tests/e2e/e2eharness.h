@@ -27,11 +27,19 @@ QString run(const QString &program, const QStringList &args, const QProcessEnvir
 // Stops a process politely, then firmly. Does nothing for a process that is not running.
 void stopProcess(QProcess *process, int graceMs = 5000);
 
+// The environment for the programs under test: the system's, with `home` as their home and
+// settings folder and `runtimeDir` as their runtime folder.
+QProcessEnvironment userEnvironment(const QString &home, const QString &runtimeDir);
+
 // ---- Pixel checks ------------------------------------------------------------------------------
 
 using PixelTest = std::function<bool(QRgb)>;
 
 bool near(QRgb pixel, QRgb target, int tolerance);
+
+// The first of the top 80 rows of `shot` whose left edge has the scene's colour `sceneColour`:
+// the height of the menu bar above the scene. 0 when none has.
+int sceneTop(const QImage &shot, QRgb sceneColour);
 
 // Pixels of `image` inside `area` that are within `tolerance` of `target`.
 int countNear(const QImage &image, const QRect &area, QRgb target, int tolerance);

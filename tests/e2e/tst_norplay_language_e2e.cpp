@@ -95,11 +95,8 @@ void TestNorplayLanguageE2e::initTestCase()
     // A fresh home: no library chosen, so every start shows the same first page.
     const QString home = m_tmp.filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp.path());
-    QVERIFY2(m_display.start(ScreenWidth, ScreenHeight, env), "could not start the display");
+    QVERIFY2(m_display.start(ScreenWidth, ScreenHeight, userEnvironment(home, m_tmp.path())),
+             "could not start the display");
 }
 
 void TestNorplayLanguageE2e::cleanupTestCase()

@@ -234,11 +234,8 @@ void TestNorplayLibraryE2e::initTestCase()
     const QString home = m_tmp.filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
     m_settingsFile = home + QStringLiteral("/.config/Norvale/Norplay.conf");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp.path());
-    QVERIFY2(m_display.start(ScreenWidth, ScreenHeight, env), "could not start the display");
+    QVERIFY2(m_display.start(ScreenWidth, ScreenHeight, userEnvironment(home, m_tmp.path())),
+             "could not start the display");
 
     m_norplay = m_display.launch(QStringLiteral(NORPLAY_EXE), {},
                                  m_shotDir + QStringLiteral("/norplay.log"), m_tmp.path());
@@ -248,22 +245,16 @@ void TestNorplayLibraryE2e::initTestCase()
     QVERIFY(m_display.activate(m_window));
 
     // The menu bar's height: the scene starts at the first row of the view's dark background.
-    const auto menuHeightOf = [](const QImage &shot) {
-        for (int y = 0; y < 80 && y < shot.height(); ++y) {
-            if (near(shot.pixel(5, y), ViewBackground, 3))
-                return y;
-        }
-        return 0;
-    };
     QImage first;
     E2E_SHOOT_UNTIL(first,
                     m_display.shoot(m_shotDir + QStringLiteral("/00-start.png"),
                                     m_display.windowGeometry(m_window)),
                     [&](const QImage &s) {
-                        return menuHeightOf(s) > 10 ? QString()
-                                                    : QStringLiteral("no menu bar above the scene");
+                        return sceneTop(s, ViewBackground) > 10
+                                   ? QString()
+                                   : QStringLiteral("no menu bar above the scene");
                     });
-    m_menuHeight = menuHeightOf(first);
+    m_menuHeight = sceneTop(first, ViewBackground);
 }
 
 void TestNorplayLibraryE2e::cleanupTestCase()

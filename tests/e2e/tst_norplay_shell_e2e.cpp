@@ -73,11 +73,8 @@ void TestNorplayShellE2e::initTestCase()
     // Settings and the open dialog's start folder live in the test's own home.
     const QString home = m_tmp.filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp.path());
-    QVERIFY2(m_display.start(ScreenWidth, ScreenHeight, env), "could not start the display");
+    QVERIFY2(m_display.start(ScreenWidth, ScreenHeight, userEnvironment(home, m_tmp.path())),
+             "could not start the display");
 
     // A 90 s HLS playlist with a moving test picture and two audio languages.
     const QString media = m_tmp.filePath(QStringLiteral("media"));

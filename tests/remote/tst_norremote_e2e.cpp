@@ -115,11 +115,8 @@ void TestNorremoteE2e::initTestCase()
 
     const QString home = m_tmp.filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp.path());
-    QVERIFY2(m_display.start(ScreenWidth, ScreenHeight, env), "could not start the display");
+    QVERIFY2(m_display.start(ScreenWidth, ScreenHeight, userEnvironment(home, m_tmp.path())),
+             "could not start the display");
 }
 
 void TestNorremoteE2e::cleanupTestCase()
